@@ -1,0 +1,253 @@
+// The refresh pass of LiveEngine: due platforms, parallel fetches, merge, sessions, files.
+#include "LiveEngine.h"
+
+#include "AdapterError.h"
+#include "Backoff.h"
+#include "ProgressivePlatformAdapter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+
+namespace skyvane {
+
+namespace {
+
+constexpr double kResultTtl = 180;
+constexpr const char* kUnreachable = "Could not reach the platform. Retrying automatically.";
+
+} // namespace
+
+struct LiveEngine::Job {
+    Platform platform;
+    std::shared_ptr<const PlatformAdapter> adapter;
+    std::vector<Creator> creators;
+    int failures = 0;
+};
+
+struct LiveEngine::BatchResult {
+    Platform platform;
+    ObservationMap observations;
+    TimePoint retryAt;
+    bool failed = false;
+};
+
+struct LiveEngine::PassState {
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    std::vector<BatchResult> finished; // in the order the jobs finished
+    std::vector<bool> done;
+    std::atomic<bool> closed{false};
+};
+
+namespace {
+
+// The failure outcome of a job: back-off (or the rate limit's reset) and one observation per creator.
+template <class Batch, class Job>
+Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
+    Batch batch{job.platform, {}, addSeconds(now, backoffSeconds(job.adapter->interval(), job.failures)), true};
+    LiveState state = LiveState::error;
+    std::string message = kUnreachable;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const AdapterError& e) {
+        state = e.state();
+        message = e.what();
+        if (e.kind() == AdapterError::Kind::rateLimited && e.resetAt() > batch.retryAt)
+            batch.retryAt = e.resetAt();
+    } catch (...) {
+    }
+    for (const auto& creator : job.creators) {
+        Observation o = Observation::make(state, now, kResultTtl);
+        o.message = message;
+        batch.observations[creator.id] = o;
+    }
+    return batch;
+}
+
+} // namespace
+
+std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) const {
+    std::map<Platform, std::vector<Creator>> groups;
+    for (const auto& c : m_saved.creators)
+        groups[c.platform].push_back(c);
+    std::vector<Job> jobs;
+    for (auto& [platform, creators] : groups) {
+        auto next = m_nextCheck.find(platform);
+        const bool due = next == m_nextCheck.end() || next->second <= now;
+        auto failures = m_failures.find(platform);
+        const int failureCount = failures == m_failures.end() ? 0 : failures->second;
+        auto adapter = adapterFor(platform);
+        if (!due && (!force || failureCount != 0 || adapter->quotaBound()))
+            continue;
+        jobs.push_back({platform, std::move(adapter), std::move(creators), failureCount});
+    }
+    return jobs;
+}
+
+RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallback& onProgress) {
+    std::vector<Job> jobs;
+    int revision = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_refreshing)
+            return {snapshotLocked(now), {}, std::nullopt};
+        m_refreshing = true;
+        revision = m_revision;
+        jobs = dueJobs(now, force);
+    }
+
+    std::vector<BatchResult> results;
+    runJobs(jobs, now, onProgress, revision, results);
+
+    RefreshResult result;
+    std::lock_guard lock(m_mutex);
+    if (m_revision == revision && !jobs.empty())
+        merge(results, now, result.wentLive);
+    result.snapshot = snapshotLocked(onProgress ? m_options.now() : now);
+    result.storageError = writeBoth(result.snapshot, "Could not save tracking or share status with Stream Deck: ");
+    m_refreshing = false;
+    return result;
+}
+
+void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
+                         std::vector<BatchResult>& results) {
+    auto pass = std::make_shared<PassState>();
+    pass->done.assign(jobs.size(), false);
+    auto finish = [pass](size_t index, BatchResult batch) {
+        std::lock_guard lock(pass->mutex);
+        if (pass->done[index])
+            return; // the pass already counted this job as timed out
+        pass->done[index] = true;
+        pass->finished.push_back(std::move(batch));
+        pass->finishedChanged.notify_all();
+    };
+
+    std::vector<std::jthread> threads(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision,
+                     clock = m_options.now](std::stop_token stop) {
+            try {
+                ObservationMap observations;
+                const auto* progressive = dynamic_cast<const ProgressivePlatformAdapter*>(job.adapter.get());
+                if (progressive && onProgress) {
+                    auto onResult = [&](const Uuid& id, const Observation& value) {
+                        if (!pass->closed)
+                            acceptProgress(id, value, revision, onProgress);
+                    };
+                    observations = progressive->fetch(job.creators, now, onResult, stop);
+                } else {
+                    observations = job.adapter->fetch(job.creators, now, stop);
+                }
+                const TimePoint base = onProgress ? clock() : now;
+                finish(i, {job.platform, std::move(observations), addSeconds(base, job.adapter->interval()), false});
+            } catch (...) {
+                finish(i, failureBatch<BatchResult>(job, now, std::current_exception()));
+            }
+        };
+        try {
+            threads[i] = std::jthread(work);
+        } catch (...) {
+            finish(i, failureBatch<BatchResult>(jobs[i], now, std::current_exception()));
+        }
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(m_options.jobTimeout));
+    std::unique_lock lock(pass->mutex);
+    pass->finishedChanged.wait_until(lock, deadline, [&] {
+        return std::all_of(pass->done.begin(), pass->done.end(), [](bool d) { return d; });
+    });
+    std::vector<std::jthread> late;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        if (pass->done[i])
+            continue;
+        // A platform that has not answered in time fails; its thread is told to stop and reaped later.
+        pass->done[i] = true;
+        pass->finished.push_back(failureBatch<BatchResult>(jobs[i], now, nullptr));
+        threads[i].request_stop();
+        late.push_back(std::move(threads[i]));
+    }
+    pass->closed = true;
+    results = std::move(pass->finished);
+    lock.unlock();
+    if (!late.empty()) {
+        std::lock_guard engineLock(m_mutex);
+        for (auto& t : late)
+            m_abandoned.push_back(std::move(t));
+    }
+}
+
+void LiveEngine::merge(const std::vector<BatchResult>& results, TimePoint now,
+                       std::vector<CreatorSnapshot>& wentLive) {
+    for (const auto& batch : results) {
+        m_nextCheck[batch.platform] = batch.retryAt;
+        m_failures[batch.platform] = batch.failed ? m_failures[batch.platform] + 1 : 0;
+        for (const auto& creator : m_saved.creators) {
+            if (creator.platform != batch.platform)
+                continue;
+            auto it = batch.observations.find(creator.id);
+            if (it != batch.observations.end()) {
+                storeObservation(creator, it->second, wentLive);
+                continue;
+            }
+            Observation missing = Observation::make(LiveState::unknown, now, kResultTtl);
+            missing.message = "No result was returned for this creator.";
+            storeObservation(creator, std::move(missing), wentLive);
+        }
+    }
+}
+
+void LiveEngine::storeObservation(const Creator& creator, Observation observation,
+                                  std::vector<CreatorSnapshot>& wentLive) {
+    auto previous = m_observations.find(creator.id);
+    if (previous != m_observations.end()) {
+        if (!observation.avatarURL)
+            observation.avatarURL = previous->second.avatarURL;
+        if (!observation.displayName)
+            observation.displayName = previous->second.displayName;
+    }
+    m_observations[creator.id] = observation;
+    if (observation.state != LiveState::live || !observation.sessionID)
+        return;
+    const std::string key = creator.id.string();
+    auto recorded = m_saved.notifiedSessions.find(key);
+    if (recorded != m_saved.notifiedSessions.end() && recorded->second == *observation.sessionID)
+        return;
+    m_saved.notifiedSessions[key] = *observation.sessionID;
+    if (creator.notifications)
+        wentLive.push_back({creator, std::move(observation)});
+}
+
+std::optional<std::string> LiveEngine::writeBoth(const Snapshot& snapshot, const char* prefix) {
+    try {
+        m_store.save(m_saved);
+        m_store.exportSnapshot(snapshot);
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(prefix) + e.what();
+    }
+}
+
+void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision,
+                                const ProgressCallback& onProgress) {
+    RefreshResult result;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_revision != revision)
+            return;
+        auto it = std::find_if(m_saved.creators.begin(), m_saved.creators.end(),
+                               [&](const Creator& c) { return c.id == id; });
+        if (it == m_saved.creators.end())
+            return;
+        const Creator creator = *it;
+        storeObservation(creator, value, result.wentLive);
+        result.snapshot = snapshotLocked(m_options.now());
+        result.storageError = writeBoth(result.snapshot, "Could not save tracking: ");
+    }
+    onProgress(result);
+}
+
+} // namespace skyvane

@@ -1,0 +1,138 @@
+#include "ModelJson.h"
+
+#include "IsoDate.h"
+#include "JsonRead.h"
+
+#include <nlohmann/json.hpp>
+
+namespace skyvane {
+
+namespace {
+
+void putOptional(nlohmann::json& j, const char* key, const std::optional<std::string>& v) {
+    if (v)
+        j[key] = *v;
+}
+
+} // namespace
+
+void to_json(nlohmann::json& j, const Creator& c) {
+    j = nlohmann::json::object();
+    j["id"] = c.id.string();
+    j["platform"] = std::string(rawValue(c.platform));
+    j["handle"] = c.handle;
+    j["name"] = c.name;
+    putOptional(j, "avatarURL", c.avatarURL);
+    j["notifications"] = c.notifications;
+}
+
+void from_json(const nlohmann::json& j, Creator& c) {
+    json::requireObject(j, "creator");
+    const auto id = Uuid::parse(json::requireString(j, "id"));
+    if (!id)
+        throw DecodeError("The value of “id” is not a UUID.");
+    const auto platform = platformFromRawValue(json::requireString(j, "platform"));
+    if (!platform)
+        throw DecodeError("The value of “platform” is not a known platform.");
+    c.id = *id;
+    c.platform = *platform;
+    c.handle = json::requireString(j, "handle");
+    c.name = json::requireString(j, "name");
+    c.avatarURL = json::optionalUrl(j, "avatarURL");
+    c.notifications = json::requireBool(j, "notifications");
+}
+
+void to_json(nlohmann::json& j, const Observation& o) {
+    j = nlohmann::json::object();
+    j["state"] = std::string(rawValue(o.state));
+    j["checkedAt"] = formatIsoDate(o.checkedAt);
+    j["expiresAt"] = formatIsoDate(o.expiresAt);
+    putOptional(j, "displayName", o.displayName);
+    putOptional(j, "avatarURL", o.avatarURL);
+    putOptional(j, "streamURL", o.streamURL);
+    putOptional(j, "title", o.title);
+    putOptional(j, "sessionID", o.sessionID);
+    putOptional(j, "message", o.message);
+    if (o.noLiveShowDetected)
+        j["noLiveShowDetected"] = *o.noLiveShowDetected;
+}
+
+void from_json(const nlohmann::json& j, Observation& o) {
+    json::requireObject(j, "observation");
+    const auto state = liveStateFromRawValue(json::requireString(j, "state"));
+    if (!state)
+        throw DecodeError("The value of “state” is not a known state.");
+    o.state = *state;
+    o.checkedAt = json::requireDate(j, "checkedAt");
+    o.expiresAt = json::requireDate(j, "expiresAt");
+    o.displayName = json::optionalString(j, "displayName");
+    o.avatarURL = json::optionalUrl(j, "avatarURL");
+    o.streamURL = json::optionalUrl(j, "streamURL");
+    o.title = json::optionalString(j, "title");
+    o.sessionID = json::optionalString(j, "sessionID");
+    o.message = json::optionalString(j, "message");
+    o.noLiveShowDetected = json::optionalBool(j, "noLiveShowDetected");
+}
+
+void to_json(nlohmann::json& j, const CreatorSnapshot& s) {
+    j = nlohmann::json::object();
+    j["creator"] = s.creator;
+    j["observation"] = s.observation;
+}
+
+void from_json(const nlohmann::json& j, CreatorSnapshot& s) {
+    json::requireObject(j, "creators");
+    s.creator = json::member(j, "creator").get<Creator>();
+    s.observation = json::member(j, "observation").get<Observation>();
+}
+
+void to_json(nlohmann::json& j, const Snapshot& s) {
+    j = nlohmann::json::object();
+    j["schemaVersion"] = s.schemaVersion;
+    j["generatedAt"] = formatIsoDate(s.generatedAt);
+    j["creators"] = s.creators;
+}
+
+void from_json(const nlohmann::json& j, Snapshot& s) {
+    json::requireObject(j, "snapshot");
+    const long long version = json::requireInteger(j, "schemaVersion");
+    if (version < INT32_MIN || version > INT32_MAX)
+        throw DecodeError("The value of “schemaVersion” is out of range.");
+    s.schemaVersion = static_cast<int>(version);
+    s.generatedAt = json::requireDate(j, "generatedAt");
+    s.creators.clear();
+    for (const auto& element : json::requireArray(j, "creators"))
+        s.creators.push_back(element.get<CreatorSnapshot>());
+}
+
+void to_json(nlohmann::json& j, const SavedTracking& t) {
+    j = nlohmann::json::object();
+    j["creators"] = t.creators;
+    j["notifiedSessions"] = t.notifiedSessions;
+}
+
+void from_json(const nlohmann::json& j, SavedTracking& t) {
+    json::requireObject(j, "tracking");
+    t.creators.clear();
+    for (const auto& element : json::requireArray(j, "creators"))
+        t.creators.push_back(element.get<Creator>());
+    const auto& sessions = json::member(j, "notifiedSessions");
+    if (!sessions.is_object())
+        throw DecodeError("The value of “notifiedSessions” is not an object.");
+    t.notifiedSessions.clear();
+    for (const auto& [key, value] : sessions.items()) {
+        if (!value.is_string())
+            throw DecodeError("A session in “notifiedSessions” is not a string.");
+        t.notifiedSessions[key] = value.get<std::string>();
+    }
+}
+
+std::string encodeSavedTracking(const SavedTracking& t) { return json::dump(nlohmann::json(t), false); }
+
+SavedTracking decodeSavedTracking(std::string_view bytes) { return json::parse(bytes).get<SavedTracking>(); }
+
+std::string encodeSnapshot(const Snapshot& s) { return json::dump(nlohmann::json(s), true); }
+
+Snapshot decodeSnapshot(std::string_view bytes) { return json::parse(bytes).get<Snapshot>(); }
+
+} // namespace skyvane

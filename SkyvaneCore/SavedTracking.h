@@ -1,0 +1,19 @@
+#pragma once
+
+#include "Creator.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace skyvane {
+
+// What tracking.json holds: the watchlist and, per creator (upper-case UUID text), the last live session seen.
+struct SavedTracking {
+    std::vector<Creator> creators;
+    std::map<std::string, std::string> notifiedSessions;
+
+    bool operator==(const SavedTracking&) const = default;
+};
+
+} // namespace skyvane

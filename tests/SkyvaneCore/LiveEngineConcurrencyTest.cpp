@@ -1,0 +1,3 @@
+#include "LiveEngine.h"
+
+#include <gtest/gtest.h>
