@@ -2,6 +2,7 @@
 
 #include "Url.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <curl/curl.h>
@@ -26,16 +27,18 @@ std::string withQuery(const std::string& url, const std::vector<QueryItem>& quer
             encoded.push_back('&');
         encoded += percentEncode(item.name) + "=" + percentEncode(item.value);
     }
+    // The parser drops the old query; the new one is appended as encoded (it would lower-case the hex).
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
     if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(u.get(), CURLUPART_QUERY, encoded.c_str(), 0) != CURLUE_OK)
+        curl_url_set(u.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
         throw AdapterError::invalidResponse();
     char* out = nullptr;
     if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out)
         throw AdapterError::invalidResponse();
     std::string result(out);
     curl_free(out);
-    return result;
+    return result + "?" + encoded;
 }
 
 // A finite, non-negative number of seconds in a plausible range, or nothing.
@@ -52,7 +55,7 @@ std::optional<double> headerSeconds(const HTTPReply& reply, const std::string& n
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || text.empty())
         return std::nullopt;
-    if (!std::isfinite(value) || value < 0 || value > 1e11)
+    if (!std::isfinite(value) || value < 0 || value > 1e10)
         return std::nullopt;
     return value;
 }
@@ -91,13 +94,14 @@ std::string HTTP::checked(const HTTPReply& reply, TimePoint now) {
     if (reply.status == 401 || reply.status == 403)
         throw AdapterError::unauthorized();
     if (reply.status == 429) {
-        TimePoint reset;
+        // Work in seconds from now so that far-off resets cannot overflow the clock type.
+        const double nowEpoch = secondsBetween(TimePoint{}, now);
+        double wait = kDefaultRetrySeconds;
         if (auto epoch = headerSeconds(reply, "ratelimit-reset"))
-            reset = fromEpochSeconds(*epoch);
-        else
-            reset = addSeconds(now, headerSeconds(reply, "retry-after").value_or(kDefaultRetrySeconds));
-        const TimePoint latest = addSeconds(now, kMaxHoldSeconds);
-        throw AdapterError::rateLimited(reset > latest ? latest : reset);
+            wait = *epoch - nowEpoch;
+        else if (auto after = headerSeconds(reply, "retry-after"))
+            wait = *after;
+        throw AdapterError::rateLimited(addSeconds(now, std::min(wait, kMaxHoldSeconds)));
     }
     throw AdapterError::service(reply.status);
 }
