@@ -1,0 +1,78 @@
+#pragma once
+
+#include "HTTPTransport.h"
+#include "KeychainVault.h"
+#include "Sleeper.h"
+#include "Time.h"
+#include "TwitchCredentials.h"
+#include "TwitchOAuthReplies.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace skyvane {
+
+// Signs the user in to Twitch by device code (or a pasted token), keeps the token pair in the
+// vault's "twitch" item and hands out valid credentials, validating at most once an hour and
+// refreshing when close to expiry or refused. Thread-safe: state sits behind one mutex that is
+// never held while waiting on the network or sleeping, so calls interleave where they wait.
+// Disconnecting, signing in or importing starts a new epoch; a validation or refresh begun in an
+// older one is discarded and its caller gets AdapterError::notConnected.
+class TwitchAuth {
+public:
+    // Progress of signIn(): requesting before the device request, codeReady once Twitch answered
+    // (it may throw to abandon the sign-in, e.g. for a link it will not open).
+    struct SignInProgress {
+        std::function<void()> requesting;
+        std::function<void(const DeviceCode&)> codeReady;
+    };
+
+    static std::string defaultOAuthBase();
+
+    TwitchAuth(KeychainVault vault, std::shared_ptr<const HTTPTransport> http, NowFunction now,
+               std::shared_ptr<Sleeper> sleeper, std::string oauthBase = defaultOAuthBase());
+
+    // Whether a "twitch" item exists (any content); false on a vault error. No network.
+    bool connected() const;
+    // Deletes the item and forgets the cache; VaultError leaves both.
+    void disconnect();
+    // Starts a device sign-in; the client ID must not be empty.
+    DeviceCode begin(const std::string& clientID, std::stop_token stop = {});
+    // Polls until the user approved the code, then validates and stores the token.
+    // CancelledError when stop is triggered during a wait or before storing.
+    void complete(const std::string& clientID, const DeviceCode& code, std::stop_token stop = {});
+    // begin() then complete(), reporting progress.
+    void signIn(const std::string& clientID, const SignInProgress& progress, std::stop_token stop = {});
+    // Validates and stores a pasted access token (both strings trimmed).
+    void importToken(const std::string& clientID, const std::string& token, std::stop_token stop = {});
+    // Valid credentials for a Twitch request.
+    TwitchCredentials credentials(std::stop_token stop = {});
+
+private:
+    TwitchValidation validate(const TwitchCredentials& credentials, std::stop_token stop) const;
+    void saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch, std::stop_token stop);
+    TwitchCredentials refresh(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop);
+    void storeRefreshed(const TwitchCredentials& renewed, std::uint64_t epoch, std::stop_token stop);
+    // Under m_mutex: writes the item and caches the pair, unless the epoch moved on.
+    void storeLocked(const TwitchCredentials& credentials, std::uint64_t epoch, bool validated);
+    TwitchCredentials loadLocked() const;
+    HTTPReply send(const HTTPRequest& request, std::stop_token stop) const;
+
+    KeychainVault m_vault;
+    std::shared_ptr<const HTTPTransport> m_http;
+    NowFunction m_now;
+    std::shared_ptr<Sleeper> m_sleeper;
+    std::string m_base;
+
+    mutable std::mutex m_mutex;
+    std::optional<TwitchCredentials> m_cached;
+    std::optional<TimePoint> m_validatedAt;
+    std::uint64_t m_epoch = 0;
+};
+
+} // namespace skyvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Platform/SecretStore.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace skyvane::test {
+
+// An in-memory secret store; failWith(status) makes every call throw until cleared.
+class MemorySecretStore : public SecretStore {
+public:
+    std::optional<std::string> read(const std::string& service, const std::string& account) const override {
+        std::lock_guard lock(m_mutex);
+        failIfAsked();
+        auto it = m_items.find({service, account});
+        return it == m_items.end() ? std::nullopt : std::optional<std::string>(it->second);
+    }
+    void write(const std::string& service, const std::string& account, std::string_view bytes) override {
+        std::lock_guard lock(m_mutex);
+        failIfAsked();
+        m_items[{service, account}] = std::string(bytes);
+    }
+    void remove(const std::string& service, const std::string& account) override {
+        std::lock_guard lock(m_mutex);
+        failIfAsked();
+        m_items.erase({service, account});
+    }
+
+    void failWith(std::optional<int> status) {
+        std::lock_guard lock(m_mutex);
+        m_fail = status;
+    }
+    std::size_t size() const {
+        std::lock_guard lock(m_mutex);
+        return m_items.size();
+    }
+
+private:
+    void failIfAsked() const {
+        if (m_fail)
+            throw SecretStoreError(*m_fail);
+    }
+
+    mutable std::mutex m_mutex;
+    std::optional<int> m_fail;
+    std::map<std::pair<std::string, std::string>, std::string> m_items;
+};
+
+} // namespace skyvane::test
