@@ -1,0 +1,221 @@
+#include "YouTubeAdapter.h"
+
+#include "AdapterError.h"
+#include "IsoDate.h"
+#include "TransportError.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/LoopbackRedirectTransport.h"
+#include "support/ScriptedTransport.h"
+
+#include <gtest/gtest.h>
+
+using namespace skyvane;
+using skyvane::test::adapterErrorOf;
+using skyvane::test::ScriptedTransport;
+
+namespace {
+
+const std::string kSearch = "https://www.googleapis.com/youtube/v3/search";
+const std::string kKey = "AIzaSy-test-key-0001";
+const std::string kChannelA = "UCSJ4gkVC6NrvII8umztf0Ow";
+const std::string kChannelB = "UCbbbbbbbbbbbbbbbbbbbbb2";
+const TimePoint kNow = *parseIsoDate("2026-01-01T12:00:00Z");
+
+std::string fixture(const std::string& name) {
+    return test::fixtureText(SKYVANE_FIXTURES, "youtube/" + name);
+}
+
+Creator youtube(const std::string& channel) {
+    return Creator::create(Uuid::random(), Platform::youtube, channel, "", true);
+}
+
+class YouTubeAdapterTest : public ::testing::Test {
+protected:
+    YouTubeAdapter adapter(std::string key = kKey) {
+        return YouTubeAdapter(transport, [key] { return key; });
+    }
+    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
+};
+
+TEST_F(YouTubeAdapterTest, AsksTheSearchEndpointForOneLiveVideoPerChannel) {
+    transport->reply(kSearch, 200, fixture("search-none.json"));
+    const YouTubeAdapter a = adapter();
+    EXPECT_EQ(a.interval(), 1800);
+    EXPECT_TRUE(a.quotaBound());
+    a.fetch({youtube(kChannelA)}, kNow, {});
+    const auto sent = transport->requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].url, kSearch + "?part=snippet&channelId=" + kChannelA +
+                               "&eventType=live&type=video&maxResults=1&key=" + kKey);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].timeout, 20);
+    EXPECT_TRUE(sent[0].headers.empty());
+}
+
+TEST_F(YouTubeAdapterTest, AFoundVideoIsLiveAndNoneIsUnknownNeverOffline) {
+    transport->reply(kSearch, 200, fixture("search-live.json"));
+    transport->reply(kSearch, 200, fixture("search-none.json"));
+    const Creator a = youtube(kChannelA), b = youtube(kChannelB);
+    const auto result = adapter().fetch({a, b}, kNow, {});
+
+    Observation live = Observation::make(LiveState::live, kNow, 1860);
+    live.displayName = "Lofi Channel";
+    live.streamURL = "https://www.youtube.com/watch?v=jfKfPfyJRdk";
+    live.title = "beats to relax/study to";
+    live.sessionID = "jfKfPfyJRdk";
+    EXPECT_EQ(result.at(a.id), live);
+
+    Observation unknown = Observation::make(LiveState::unknown, kNow, 1860);
+    unknown.streamURL = "https://www.youtube.com/channel/" + kChannelB;
+    unknown.message = "No public live video found. YouTube search can be delayed or incomplete.";
+    EXPECT_EQ(result.at(b.id), unknown);
+}
+
+TEST_F(YouTubeAdapterTest, OnlyTheFirstItemCounts) {
+    transport->reply(kSearch, 200, R"({"items":[
+        {"id":{"kind":"youtube#channel","channelId":"UCx"},"snippet":{"title":"t","channelTitle":"c"}},
+        {"id":{"videoId":"later"},"snippet":{"title":"t2","channelTitle":"c"}}]})");
+    const Creator a = youtube(kChannelA);
+    EXPECT_EQ(adapter().fetch({a}, kNow, {}).at(a.id).state, LiveState::unknown);
+}
+
+TEST_F(YouTubeAdapterTest, AVideoIDCanOnlyNameAVideoInTheWatchLink) {
+    transport->reply(
+        kSearch, 200,
+        R"({"items":[{"id":{"videoId":"ab&list=x#y"},"snippet":{"title":"t","channelTitle":"c"}}]})");
+    const Creator a = youtube(kChannelA);
+    const Observation o = adapter().fetch({a}, kNow, {}).at(a.id);
+    EXPECT_EQ(o.streamURL, "https://www.youtube.com/watch?v=ab%26list%3Dx%23y");
+    EXPECT_EQ(o.sessionID, "ab&list=x#y");
+}
+
+TEST_F(YouTubeAdapterTest, TheKeyIsReadFirstAndAnEmptyOneIsNotConnected) {
+    EXPECT_EQ(adapterErrorOf([&] { adapter("").fetch({}, kNow, {}); })->kind(),
+              AdapterError::Kind::notConnected);
+    EXPECT_TRUE(adapter().fetch({}, kNow, {}).empty());
+    const YouTubeAdapter missing(transport, []() -> std::string { throw AdapterError::notConnected(); });
+    EXPECT_EQ(adapterErrorOf([&] { missing.fetch({youtube(kChannelA)}, kNow, {}); })->kind(),
+              AdapterError::Kind::notConnected);
+    EXPECT_TRUE(transport->requests().empty());
+}
+
+TEST_F(YouTubeAdapterTest, RefusalsAndQuotaAnswersBecomeTheirErrors) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        AdapterError::Kind kind;
+        double resetSeconds; // rateLimited only
+    };
+    const auto reason = [](const char* r) {
+        return std::string(R"({"error":{"code":403,"message":"m","errors":[{"domain":"d","reason":")") + r +
+               R"(","message":"m"}]}})";
+    };
+    const Case cases[] = {
+        {"quotaExceeded", 403, fixture("quota-exceeded.json"), AdapterError::Kind::rateLimited, 1800},
+        {"rateLimitExceeded", 403, reason("rateLimitExceeded"), AdapterError::Kind::rateLimited, 1800},
+        {"dailyLimitExceeded", 403, reason("dailyLimitExceeded"), AdapterError::Kind::rateLimited, 1800},
+        {"userRateLimitExceeded", 403, reason("userRateLimitExceeded"), AdapterError::Kind::rateLimited,
+         1800},
+        {"forbidden key", 403, fixture("key-forbidden.json"), AdapterError::Kind::unauthorized, 0},
+        {"403 without a body", 403, "", AdapterError::Kind::unauthorized, 0},
+        {"quota reason on a 400", 400, reason("quotaExceeded"), AdapterError::Kind::service, 0},
+        {"401", 401, "", AdapterError::Kind::unauthorized, 0},
+        {"429", 429, "", AdapterError::Kind::rateLimited, 300},
+        {"500", 500, "", AdapterError::Kind::service, 0},
+    };
+    for (const auto& c : cases) {
+        transport->reply(kSearch, c.status, c.body);
+        const auto error = adapterErrorOf([&] { adapter().fetch({youtube(kChannelA)}, kNow, {}); });
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->kind(), c.kind) << c.name;
+        if (c.kind == AdapterError::Kind::rateLimited) {
+            EXPECT_EQ(error->resetAt(), addSeconds(kNow, c.resetSeconds)) << c.name;
+            EXPECT_STREQ(error->what(),
+                         "The platform rate limit was reached. Checks will resume automatically.");
+        }
+    }
+}
+
+TEST_F(YouTubeAdapterTest, ASecondChannelRefusedDropsTheFirstChannelsResult) {
+    transport->reply(kSearch, 200, fixture("search-live.json"));
+    transport->reply(kSearch, 403, fixture("key-forbidden.json"));
+    EXPECT_EQ(adapterErrorOf([&] {
+                  adapter().fetch({youtube(kChannelA), youtube(kChannelB)}, kNow, {});
+              })->kind(),
+              AdapterError::Kind::unauthorized);
+    EXPECT_EQ(transport->requests().size(), 2u);
+}
+
+TEST_F(YouTubeAdapterTest, MalformedRepliesAreUnexpectedResponses) {
+    const char* cases[] = {
+        R"({})",
+        R"({"items":null})",
+        R"({"items":[{"id":{"videoId":"v"}}]})",
+        R"({"items":[{"id":{"videoId":"v"},"snippet":{"title":"t"}}]})",
+        R"({"items":[{"id":{"videoId":"v"},"snippet":{"title":"t","channelTitle":null}}]})",
+        R"({"items":[{"id":"v","snippet":{"title":"t","channelTitle":"c"}}]})",
+        R"({"items":[{"id":{"videoId":7},"snippet":{"title":"t","channelTitle":"c"}}]})",
+        R"({"items":[{"snippet":{"title":"t","channelTitle":"c"}}]})",
+        "not json",
+    };
+    for (const char* body : cases) {
+        transport->reply(kSearch, 200, body);
+        const auto error = adapterErrorOf([&] { adapter().fetch({youtube(kChannelA)}, kNow, {}); });
+        ASSERT_TRUE(error) << body;
+        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse) << body;
+    }
+}
+
+TEST_F(YouTubeAdapterTest, ACancelledPassStopsBeforeTheNextChannel) {
+    std::stop_source pass;
+    transport->step(kSearch, [&](const HTTPRequest&, std::stop_token) {
+        pass.request_stop();
+        return HTTPReply::make(fixture("search-none.json"), 200, {});
+    });
+    EXPECT_THROW(adapter().fetch({youtube(kChannelA), youtube(kChannelB)}, kNow, pass.get_token()),
+                 TransportError);
+    EXPECT_EQ(transport->requests().size(), 1u);
+}
+
+TEST(YouTubeAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
+    test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
+        const bool first = r.target.find("channelId=" + kChannelA) != std::string::npos;
+        return test::LoopbackHttpServer::Response{200,
+                                                  {{"Content-Type", "application/json; charset=UTF-8"}},
+                                                  fixture(first ? "search-live.json" : "search-none.json")};
+    });
+    auto transport = std::make_shared<test::LoopbackRedirectTransport>(server.port());
+    const YouTubeAdapter adapter(transport, [] { return kKey; });
+    const Creator a = youtube(kChannelA), b = youtube(kChannelB);
+    const auto result = adapter.fetch({a, b}, kNow, {});
+    EXPECT_EQ(result.at(a.id).sessionID, "jfKfPfyJRdk");
+    EXPECT_EQ(result.at(b.id).state, LiveState::unknown);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].target, "/youtube/v3/search?part=snippet&channelId=" + kChannelB +
+                                      "&eventType=live&type=video&maxResults=1&key=" + kKey);
+    EXPECT_EQ(transport->originalUrls()[0].rfind(kSearch, 0), 0u);
+}
+
+TEST(YouTubeAdapterEndToEnd, NoErrorTextNamesTheKeyOrTheAddress) {
+    int closedPort = 0;
+    {
+        test::LoopbackHttpServer gone(
+            [](const test::LoopbackHttpServer::Request&) { return test::LoopbackHttpServer::Response{}; });
+        closedPort = gone.port();
+    }
+    const YouTubeAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(closedPort),
+                                 [] { return kKey; });
+    try {
+        adapter.fetch({youtube(kChannelA)}, kNow, {});
+        FAIL() << "expected a transport failure";
+    } catch (const TransportError& e) {
+        const std::string text = e.what();
+        EXPECT_EQ(text.find(kKey), std::string::npos) << text;
+        EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+        EXPECT_EQ(text.find("googleapis"), std::string::npos) << text;
+    }
+}
+
+} // namespace
