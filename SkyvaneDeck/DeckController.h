@@ -1,0 +1,84 @@
+#pragma once
+
+#include "AvatarCache.h"
+#include "KeyFace.h"
+#include "KeyRenderer.h"
+#include "StateFileReader.h"
+
+#include "SkyvaneCore/HTTPTransport.h"
+#include "SkyvaneCore/Time.h"
+
+#include <QObject>
+#include <QTimer>
+#include <QWebSocket>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace skyvane {
+
+struct DeckOptions {
+    std::uint16_t port = 0;
+    std::string uuid;
+    std::string registerEvent;
+    std::filesystem::path assets;
+    std::filesystem::path stateFile;
+};
+
+// The Stream Deck plugin client: registers on ws://127.0.0.1:<port>, follows the state file
+// every half second, draws each visible key and sends its image only when it changed, and
+// answers key presses and the property inspector. GUI thread only.
+class DeckController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* kAction = "com.mossgateapplications.skyvane.creator";
+    static constexpr int kPassMs = 500;
+
+    DeckController(DeckOptions options, std::shared_ptr<const HTTPTransport> transport, NowFunction now,
+                   QObject* parent = nullptr);
+
+    // Connects and registers; finished() follows when the connection ends or fails.
+    void run();
+
+signals:
+    void finished();
+
+private:
+    struct KeyImages {
+        KeyFace face;
+        bool withAvatar = false;
+        std::vector<QString> messages; // the "setImage" text per pulse phase (one when not live), built on demand
+    };
+
+    void registerPlugin();
+    void connectionEnded();
+    void frame(const QByteArray& bytes);
+    void receive(const nlohmann::json& message);
+    void send(const nlohmann::json& message);
+    void pass();
+    void render(const std::string& context, const std::string& id);
+    const QString& imageMessage(const std::string& context, const KeyFace& face, const QImage* avatar);
+    void keyDown(const std::string& context);
+    void inspector(const std::string& context, const nlohmann::json& payload);
+
+    DeckOptions m_options;
+    QWebSocket m_socket;
+    QTimer m_timer;
+    KeyRenderer m_renderer;
+    StateFileReader m_state;
+    AvatarCache m_avatars;
+    NowFunction m_now;
+    std::map<std::string, std::string> m_contexts;
+    std::map<std::string, QString> m_lastImages; // the "setImage" text last sent per key
+    std::map<std::string, KeyImages> m_keyImages;
+    long long m_tick = 0;
+    bool m_ended = false;
+};
+
+} // namespace skyvane

@@ -1,0 +1,42 @@
+#include "AppLauncher.h"
+#include "DeckCommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace skyvane {
+namespace {
+
+TEST(CommandLineTest, PortIsANonZeroUnsigned16BitDecimal) {
+    const std::pair<const char*, std::optional<std::uint16_t>> cases[] = {
+        {"28196", 28196}, {"+28196", 28196}, {"65535", 65535}, {"00080", 80}, {"0", std::nullopt},
+        {"65536", std::nullopt}, {"-1", std::nullopt}, {" 80", std::nullopt}, {"80a", std::nullopt},
+        {"", std::nullopt}, {"+", std::nullopt}, {"++80", std::nullopt}, {"99999999999", std::nullopt},
+    };
+    for (const auto& [text, port] : cases)
+        EXPECT_EQ(parsePort(text), port) << text;
+}
+
+TEST(CommandLineTest, ValueIsTheArgumentAfterTheFirstOccurrence) {
+    const DeckCommandLine line{{"/opt/p/SkyvaneDeck", "-port", "1", "-port", "2", "-info", "{}", "-registerEvent"}};
+    EXPECT_EQ(line.value("-port"), "1");
+    EXPECT_EQ(line.value("-info"), "{}");
+    EXPECT_EQ(line.value("-registerEvent"), std::nullopt);
+    EXPECT_EQ(line.value("-PORT"), std::nullopt);
+    EXPECT_EQ(line.assetsFolder(), std::filesystem::path("/opt/p/Assets"));
+    EXPECT_EQ(DeckCommandLine{{"bin/SkyvaneDeck"}}.assetsFolder(), std::filesystem::current_path() / "bin" / "Assets");
+}
+
+TEST(CommandLineTest, ExecLineIsSplitWithoutAShellAndFieldCodesGo) {
+    const std::pair<const char*, QStringList> cases[] = {
+        {"/usr/bin/SkyvaneApp", {"/usr/bin/SkyvaneApp"}},
+        {"SkyvaneApp %U", {"SkyvaneApp"}},
+        {"\"/opt/Sky vane/app\" --flag=%f 100%%", {"/opt/Sky vane/app", "--flag=", "100%"}},
+        {"app \"a \\\"quoted\\\" word\" ; rm -rf ~", {"app", "a \"quoted\" word", ";", "rm", "-rf", "~"}},
+        {"app \"unterminated", {}},
+    };
+    for (const auto& [exec, args] : cases)
+        EXPECT_EQ(parseExecLine(QString::fromUtf8(exec)), args) << exec;
+}
+
+} // namespace
+} // namespace skyvane

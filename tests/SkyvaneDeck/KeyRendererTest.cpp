@@ -1,0 +1,119 @@
+#include "KeyRenderer.h"
+
+#include "DeckTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <fstream>
+
+namespace skyvane {
+namespace {
+
+// A pixel inside the badge, left of any label text; one on the border; one in the avatar circle.
+constexpr int kBadgeX = 8, kBadgeY = 13;
+constexpr int kBorderX = 3, kBorderY = 72;
+constexpr int kAvatarX = 72, kAvatarY = 50;
+
+QImage decode(const QByteArray& png) {
+    QImage image;
+    EXPECT_TRUE(image.loadFromData(png, "png"));
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+class KeyRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::ensureGuiApp(); }
+
+    // An assets folder holding only a pulse file (no background, no fallback): a black key.
+    std::filesystem::path assetsWithPulse(const std::string& json) {
+        std::filesystem::create_directories(m_dir.path() / "Animations");
+        std::ofstream(m_dir.path() / "Animations" / "live-pulse.json") << json;
+        return m_dir.path();
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(KeyRendererTest, LiveBadgeAndBorderFollowThePulseFrames) {
+    struct Case {
+        std::string pulse;
+        std::vector<double> alphas; // for phases 0, 1, 2, ...
+    };
+    const Case cases[] = {
+        {"{\"opacityFrames\": [0.5, 0.75, 1.0, 0.75]}", {0.5, 0.75, 1.0, 0.75, 0.5}},
+        {"{\"opacityFrames\": [0.05, 3]}", {0.2, 1.0, 0.2}},
+        {"{\"opacityFrames\": []}", {0.5, 0.75, 1.0, 0.75}},
+        {"{\"frames\": [0.3]}", {0.5, 0.75}},
+        {"{\"opacityFrames\": [0.3, \"x\"]}", {0.5, 0.75}},
+        {"not json", {0.5, 0.75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pulse);
+        const KeyRenderer renderer(assetsWithPulse(c.pulse));
+        for (size_t phase = 0; phase < c.alphas.size(); ++phase) {
+            const QImage key = decode(renderer.render("Ann", "Twitch", "LIVE", true, static_cast<int>(phase), nullptr));
+            ASSERT_EQ(key.size(), QSize(144, 144));
+            const int expected = static_cast<int>(std::lround(255 * c.alphas[phase]));
+            EXPECT_NEAR(qRed(key.pixel(kBadgeX, kBadgeY)), expected, 2) << "phase " << phase;
+            EXPECT_NEAR(qRed(key.pixel(kBorderX, kBorderY)), expected, 2) << "phase " << phase;
+        }
+    }
+}
+
+TEST_F(KeyRendererTest, KeyThatIsNotLiveIsGreyWithoutBorderAndIgnoresThePhase) {
+    const KeyRenderer renderer(m_dir.path());
+    const QByteArray first = renderer.render("Ann", "Twitch", "OFFLINE", false, 0, nullptr);
+    EXPECT_EQ(first, renderer.render("Ann", "Twitch", "OFFLINE", false, 3, nullptr));
+    const QImage key = decode(first);
+    EXPECT_EQ(key.pixel(kBadgeX, kBadgeY), qRgb(85, 85, 85));
+    EXPECT_EQ(key.pixel(kBorderX, kBorderY), qRgb(0, 0, 0));
+}
+
+TEST_F(KeyRendererTest, AvatarIsDimmedUnlessLiveAndReplacesTheInitial) {
+    const KeyRenderer renderer(m_dir.path());
+    QImage white(60, 60, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    EXPECT_NEAR(qGreen(decode(renderer.render("Ann", "Twitch", "LIVE", true, 0, &white)).pixel(kAvatarX, kAvatarY)),
+                255, 1);
+    EXPECT_NEAR(qGreen(decode(renderer.render("Ann", "Twitch", "OFFLINE", false, 0, &white)).pixel(kAvatarX, kAvatarY)),
+                140, 2);
+    // Without a picture and a fallback the circle stays black but the initial is drawn in white.
+    const QImage initial = decode(renderer.render("ann", "Twitch", "OFFLINE", false, 0, nullptr));
+    const QImage none = decode(renderer.render("", "Twitch", "OFFLINE", false, 0, nullptr));
+    int whiteInInitial = 0, whiteInNone = 0;
+    for (int y = 42; y < 71; ++y)
+        for (int x = 42; x < 102; ++x) {
+            whiteInInitial += qGreen(initial.pixel(x, y)) > 200;
+            whiteInNone += qGreen(none.pixel(x, y)) > 200;
+        }
+    EXPECT_GT(whiteInInitial, 20);
+    EXPECT_EQ(whiteInNone, 0);
+}
+
+TEST_F(KeyRendererTest, LongNameStaysOnOneLineInsideTheKey) {
+    const KeyRenderer renderer(m_dir.path());
+    const QImage key = decode(renderer.render(QString(80, QChar('W')), "Twitch", "OFFLINE", false, 0, nullptr));
+    // The name line (y 90..110) keeps a margin of 6 on both sides.
+    for (int y = 90; y < 110; ++y) {
+        EXPECT_LT(qGreen(key.pixel(5, y)), 40);
+        EXPECT_LT(qGreen(key.pixel(138, y)), 40);
+    }
+}
+
+TEST_F(KeyRendererTest, PackageAssetsAreUsable) {
+    const std::filesystem::path assets = std::filesystem::path(SKYVANE_DECK_PACKAGE_DIR) / "Assets";
+    QImage background(QString::fromStdString((assets / "Backgrounds" / "key.png").string()));
+    QImage fallback(QString::fromStdString((assets / "Avatars" / "creator-fallback.png").string()));
+    EXPECT_FALSE(background.isNull());
+    EXPECT_FALSE(fallback.isNull());
+    QFile pulse(QString::fromStdString((assets / "Animations" / "live-pulse.json").string()));
+    ASSERT_TRUE(pulse.open(QIODevice::ReadOnly));
+    EXPECT_EQ(decodePulseFrames(pulse.readAll()), (std::vector<double>{0.5, 0.75, 1.0, 0.75}));
+}
+
+} // namespace
+} // namespace skyvane
