@@ -1,6 +1,7 @@
 #include "Creator.h"
 
 #include "InputError.h"
+#include "UnicodeText.h"
 #include "Url.h"
 
 #include <algorithm>
@@ -13,67 +14,9 @@ constexpr std::string_view kUrlText = "Enter a creator username, not a full URL.
 constexpr std::string_view kYouTubeText = "YouTube needs its 24-character channel ID, starting with UC.";
 constexpr std::string_view kKickText = "Kick usernames must be 25 characters or fewer.";
 
-bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-// Trims ASCII white space and the Unicode line and space separators a paste may carry.
-std::string_view trimSpace(std::string_view s) {
-    auto startsWithUnicodeSpace = [](std::string_view v) -> size_t {
-        static const std::string_view kSeps[] = {"\u00A0", "\u2028", "\u2029", "\u0085", "\u3000", "\u2009",
-                                                 "\u200A", "\u2002", "\u2003", "\u202F", "\u205F"};
-        for (auto sep : kSeps)
-            if (v.starts_with(sep))
-                return sep.size();
-        return 0;
-    };
-    auto endsWithUnicodeSpace = [](std::string_view v) -> size_t {
-        static const std::string_view kSeps[] = {"\u00A0", "\u2028", "\u2029", "\u0085", "\u3000", "\u2009",
-                                                 "\u200A", "\u2002", "\u2003", "\u202F", "\u205F"};
-        for (auto sep : kSeps)
-            if (v.ends_with(sep))
-                return sep.size();
-        return 0;
-    };
-    for (;;) {
-        if (!s.empty() && isSpace(static_cast<unsigned char>(s.front())))
-            s.remove_prefix(1);
-        else if (size_t n = startsWithUnicodeSpace(s))
-            s.remove_prefix(n);
-        else
-            break;
-    }
-    for (;;) {
-        if (!s.empty() && isSpace(static_cast<unsigned char>(s.back())))
-            s.remove_suffix(1);
-        else if (size_t n = endsWithUnicodeSpace(s))
-            s.remove_suffix(n);
-        else
-            break;
-    }
-    return s;
-}
-
 bool isHandleChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
            c == '.';
-}
-
-// Counts user-visible characters closely enough for a length cap: UTF-8 lead bytes.
-size_t characterCount(std::string_view s) {
-    return static_cast<size_t>(
-        std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The first `limit` code points of s.
-std::string_view prefixCharacters(std::string_view s, size_t limit) {
-    size_t count = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (count == limit)
-                return s.substr(0, i);
-            ++count;
-        }
-    }
-    return s;
 }
 
 std::string lower(std::string_view s) {
@@ -96,7 +39,7 @@ bool linkableHandle(std::string_view s) {
 
 Creator Creator::create(const Uuid& id, Platform platform, std::string_view handle, std::string_view name,
                         bool notifications) {
-    std::string_view cleaned = trimSpace(handle);
+    std::string_view cleaned = trimWhitespace(handle);
     while (!cleaned.empty() && cleaned.front() == '@')
         cleaned.remove_prefix(1);
     while (!cleaned.empty() && cleaned.back() == '@')
@@ -116,7 +59,7 @@ Creator Creator::create(const Uuid& id, Platform platform, std::string_view hand
     c.id = id;
     c.platform = platform;
     c.handle = platform == Platform::youtube ? std::string(cleaned) : lower(cleaned);
-    c.name = trimSpace(name).empty() ? std::string(cleaned) : std::string(prefixCharacters(name, 100));
+    c.name = trimWhitespace(name).empty() ? std::string(cleaned) : std::string(prefixCharacters(name, 100));
     c.notifications = notifications;
     return c;
 }

@@ -27,18 +27,25 @@ std::string withQuery(const std::string& url, const std::vector<QueryItem>& quer
             encoded.push_back('&');
         encoded += percentEncode(item.name) + "=" + percentEncode(item.value);
     }
-    // The parser drops the old query; the new one is appended as encoded (it would lower-case the hex).
+    // The parser drops the old query; the new one is put in as encoded (the parser would lower-case
+    // its hex digits), before the fragment.
     std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
-    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(u.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
-        curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
         throw AdapterError::invalidResponse();
+    char* fragment = nullptr;
+    std::string suffix;
+    if (curl_url_get(u.get(), CURLUPART_FRAGMENT, &fragment, 0) == CURLUE_OK && fragment) {
+        suffix = std::string("#") + fragment;
+        curl_free(fragment);
+    }
     char* out = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out)
+    if (curl_url_set(u.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK ||
+        curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out)
         throw AdapterError::invalidResponse();
     std::string result(out);
     curl_free(out);
-    return result + "?" + encoded;
+    return result + "?" + encoded + suffix;
 }
 
 // A finite, non-negative number of seconds in a plausible range, or nothing.

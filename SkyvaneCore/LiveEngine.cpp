@@ -9,31 +9,35 @@ namespace skyvane {
 
 LiveEngine::LiveEngine(TrackingStore store, AdapterList adapters, Options options)
     : m_saved(store.load()), m_store(std::move(store)), m_options(std::move(options)) {
-    for (auto& adapter : adapters)
-        if (adapter)
-            m_adapters.emplace(adapter->platform(), std::move(adapter)); // the first of a platform wins
+    for (auto& adapter : adapters) {
+        if (!adapter || m_adapters.count(adapter->platform()))
+            continue; // the first of a platform wins
+        m_quotaBound[adapter->platform()] = adapter->quotaBound();
+        m_adapters.emplace(adapter->platform(), std::move(adapter));
+    }
     if (!m_options.now)
         m_options.now = systemNow;
 }
 
 LiveEngine::~LiveEngine() {
-    std::vector<std::jthread> abandoned;
+    std::vector<Abandoned> abandoned;
     {
         std::lock_guard lock(m_mutex);
         abandoned.swap(m_abandoned);
     }
-    for (auto& t : abandoned)
-        t.request_stop();
-    // jthread's destructor joins.
+    for (auto& a : abandoned)
+        a.thread.request_stop();
+    // jthread's destructor joins; a transfer ends within moments of its stop request.
 }
 
 void LiveEngine::add(const Creator& creator) {
     std::lock_guard lock(m_mutex);
     const auto& list = m_saved.creators;
     if (creator.platform == Platform::youtube &&
-        std::count_if(list.begin(), list.end(), [](const Creator& c) { return c.platform == Platform::youtube; }) >=
-            2)
-        throw InputError::invalid("The MVP limits YouTube to two channels to conserve daily API search quota.");
+        std::count_if(list.begin(), list.end(),
+                      [](const Creator& c) { return c.platform == Platform::youtube; }) >= 2)
+        throw InputError::invalid(
+            "The MVP limits YouTube to two channels to conserve daily API search quota.");
     if (std::any_of(list.begin(), list.end(), [&](const Creator& c) {
             return c.platform == creator.platform && c.handle == creator.handle;
         }))
@@ -60,7 +64,8 @@ void LiveEngine::remove(const Uuid& id) {
 void LiveEngine::setNotifications(bool on, const Uuid& id) {
     std::lock_guard lock(m_mutex);
     SavedTracking copy = m_saved;
-    auto it = std::find_if(copy.creators.begin(), copy.creators.end(), [&](const Creator& c) { return c.id == id; });
+    auto it = std::find_if(copy.creators.begin(), copy.creators.end(),
+                           [&](const Creator& c) { return c.id == id; });
     if (it != copy.creators.end())
         it->notifications = on;
     m_store.save(copy);

@@ -5,6 +5,7 @@
 #include "SavedTracking.h"
 #include "TrackingStore.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,19 +32,20 @@ public:
 
     // Loads tracking.json (missing: empty); throws the store's error when it cannot be read.
     LiveEngine(TrackingStore store, AdapterList adapters, Options options);
-    LiveEngine(TrackingStore store, AdapterList adapters) : LiveEngine(std::move(store), std::move(adapters), {}) {}
+    LiveEngine(TrackingStore store, AdapterList adapters)
+        : LiveEngine(std::move(store), std::move(adapters), {}) {}
     ~LiveEngine();
     LiveEngine(const LiveEngine&) = delete;
     LiveEngine& operator=(const LiveEngine&) = delete;
 
     // Watchlist changes write tracking.json first and change nothing when that fails.
-    void add(const Creator& creator);              // InputError for the YouTube limit and duplicates
+    void add(const Creator& creator); // InputError for the YouTube limit and duplicates
     void remove(const Uuid& id);
     void setNotifications(bool on, const Uuid& id);
-    void invalidate(Platform platform);            // stale results go; the platform is due again
+    void invalidate(Platform platform); // stale results go; the platform is due again
 
     Snapshot snapshot(TimePoint now) const;
-    Snapshot heartbeat(TimePoint now);             // snapshot, exported as state.json
+    Snapshot heartbeat(TimePoint now); // snapshot, exported as state.json
 
     // Checks the due platforms (forced: all but those backing off or quota-bound and not due),
     // merges, records new live sessions, writes both files. Never throws. A call while a pass runs
@@ -62,23 +64,42 @@ private:
     std::vector<Job> dueJobs(TimePoint now, bool force) const;
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
                  std::vector<BatchResult>& results);
-    void merge(const std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive);
-    void storeObservation(const Creator& creator, Observation observation, std::vector<CreatorSnapshot>& wentLive);
+    void runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
+                const std::atomic<bool>& closed, const std::function<void(BatchResult)>& finish,
+                std::stop_token stop);
+    void awaitJobs(const std::vector<Job>& jobs, TimePoint now, const std::shared_ptr<PassState>& pass,
+                   std::vector<std::jthread>& threads,
+                   const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
+                   std::vector<BatchResult>& results);
+    void merge(const std::vector<BatchResult>& results, TimePoint now,
+               std::vector<CreatorSnapshot>& wentLive);
+    void storeObservation(const Creator& creator, Observation observation,
+                          std::vector<CreatorSnapshot>& wentLive);
     std::optional<std::string> writeBoth(const Snapshot& snapshot, const char* prefix);
-    void acceptProgress(const Uuid& id, const Observation& value, int revision, const ProgressCallback& onProgress);
+    void acceptProgress(const Uuid& id, const Observation& value, int revision,
+                        const std::atomic<bool>& closed, const ProgressCallback& onProgress);
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;
+    void reapAbandoned();
+
+    // A job that outlived its timeout: its platform is not fetched again until its thread ends.
+    struct Abandoned {
+        Platform platform;
+        std::shared_ptr<std::atomic<bool>> running;
+        std::jthread thread;
+    };
 
     mutable std::mutex m_mutex;
     SavedTracking m_saved;
     TrackingStore m_store;
     std::map<Platform, std::shared_ptr<const PlatformAdapter>> m_adapters;
+    std::map<Platform, bool> m_quotaBound; // read once, so no adapter code runs under the lock
     std::unordered_map<Uuid, Observation> m_observations;
     std::map<Platform, TimePoint> m_nextCheck;
     std::map<Platform, int> m_failures;
     bool m_refreshing = false;
     int m_revision = 0;
     Options m_options;
-    std::vector<std::jthread> m_abandoned; // jobs that outlived their timeout; joined on destruction
+    std::vector<Abandoned> m_abandoned; // joined on destruction
 };
 
 } // namespace skyvane

@@ -1,8 +1,7 @@
 // The refresh pass of LiveEngine: due platforms, parallel fetches, merge, sessions, files.
-#include "LiveEngine.h"
-
 #include "AdapterError.h"
 #include "Backoff.h"
+#include "LiveEngine.h"
 #include "ProgressivePlatformAdapter.h"
 
 #include <algorithm>
@@ -45,7 +44,8 @@ namespace {
 // The failure outcome of a job: back-off (or the rate limit's reset) and one observation per creator.
 template <class Batch, class Job>
 Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
-    Batch batch{job.platform, {}, addSeconds(now, backoffSeconds(job.adapter->interval(), job.failures)), true};
+    Batch batch{
+        job.platform, {}, addSeconds(now, backoffSeconds(job.adapter->interval(), job.failures)), true};
     LiveState state = LiveState::error;
     std::string message = kUnreachable;
     try {
@@ -78,10 +78,15 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
         const bool due = next == m_nextCheck.end() || next->second <= now;
         auto failures = m_failures.find(platform);
         const int failureCount = failures == m_failures.end() ? 0 : failures->second;
-        auto adapter = adapterFor(platform);
-        if (!due && (!force || failureCount != 0 || adapter->quotaBound()))
+        auto quota = m_quotaBound.find(platform);
+        const bool quotaBound = quota != m_quotaBound.end() && quota->second;
+        if (!due && (!force || failureCount != 0 || quotaBound))
             continue;
-        jobs.push_back({platform, std::move(adapter), std::move(creators), failureCount});
+        // Never two fetches of one platform at once: one that timed out may still be running.
+        if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
+                        [&](const Abandoned& a) { return a.platform == platform && *a.running; }))
+            continue;
+        jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
     return jobs;
 }
@@ -95,6 +100,7 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
             return {snapshotLocked(now), {}, std::nullopt};
         m_refreshing = true;
         revision = m_revision;
+        reapAbandoned();
         jobs = dueJobs(now, force);
     }
 
@@ -106,13 +112,14 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     if (m_revision == revision && !jobs.empty())
         merge(results, now, result.wentLive);
     result.snapshot = snapshotLocked(onProgress ? m_options.now() : now);
-    result.storageError = writeBoth(result.snapshot, "Could not save tracking or share status with Stream Deck: ");
+    result.storageError =
+        writeBoth(result.snapshot, "Could not save tracking or share status with Stream Deck: ");
     m_refreshing = false;
     return result;
 }
 
-void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
-                         std::vector<BatchResult>& results) {
+void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress,
+                         int revision, std::vector<BatchResult>& results) {
     auto pass = std::make_shared<PassState>();
     pass->done.assign(jobs.size(), false);
     auto finish = [pass](size_t index, BatchResult batch) {
@@ -125,42 +132,59 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
     };
 
     std::vector<std::jthread> threads(jobs.size());
+    std::vector<std::shared_ptr<std::atomic<bool>>> running(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
+        running[i] = std::make_shared<std::atomic<bool>>(true);
         auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision,
-                     clock = m_options.now](std::stop_token stop) {
-            try {
-                ObservationMap observations;
-                const auto* progressive = dynamic_cast<const ProgressivePlatformAdapter*>(job.adapter.get());
-                if (progressive && onProgress) {
-                    auto onResult = [&](const Uuid& id, const Observation& value) {
-                        if (!pass->closed)
-                            acceptProgress(id, value, revision, onProgress);
-                    };
-                    observations = progressive->fetch(job.creators, now, onResult, stop);
-                } else {
-                    observations = job.adapter->fetch(job.creators, now, stop);
-                }
-                const TimePoint base = onProgress ? clock() : now;
-                finish(i, {job.platform, std::move(observations), addSeconds(base, job.adapter->interval()), false});
-            } catch (...) {
-                finish(i, failureBatch<BatchResult>(job, now, std::current_exception()));
-            }
+                     isRunning = running[i]](std::stop_token stop) {
+            runJob(
+                job, now, onProgress, revision, pass->closed, [&](BatchResult b) { finish(i, std::move(b)); },
+                stop);
+            *isRunning = false; // last: the thread touches nothing after this
         };
         try {
             threads[i] = std::jthread(work);
         } catch (...) {
+            *running[i] = false;
             finish(i, failureBatch<BatchResult>(jobs[i], now, std::current_exception()));
         }
     }
+    awaitJobs(jobs, now, pass, threads, running, results);
+}
 
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(m_options.jobTimeout));
+void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
+                        const std::atomic<bool>& closed, const std::function<void(BatchResult)>& finish,
+                        std::stop_token stop) {
+    try {
+        ObservationMap observations;
+        const auto* progressive = dynamic_cast<const ProgressivePlatformAdapter*>(job.adapter.get());
+        if (progressive && onProgress) {
+            auto onResult = [&](const Uuid& id, const Observation& value) {
+                acceptProgress(id, value, revision, closed, onProgress);
+            };
+            observations = progressive->fetch(job.creators, now, onResult, stop);
+        } else {
+            observations = job.adapter->fetch(job.creators, now, stop);
+        }
+        const TimePoint base = onProgress ? m_options.now() : now;
+        finish({job.platform, std::move(observations), addSeconds(base, job.adapter->interval()), false});
+    } catch (...) {
+        finish(failureBatch<BatchResult>(job, now, std::current_exception()));
+    }
+}
+
+void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
+                           const std::shared_ptr<PassState>& pass, std::vector<std::jthread>& threads,
+                           const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
+                           std::vector<BatchResult>& results) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(m_options.jobTimeout));
     std::unique_lock lock(pass->mutex);
     pass->finishedChanged.wait_until(lock, deadline, [&] {
         return std::all_of(pass->done.begin(), pass->done.end(), [](bool d) { return d; });
     });
-    std::vector<std::jthread> late;
+    std::vector<Abandoned> late;
     for (size_t i = 0; i < jobs.size(); ++i) {
         if (pass->done[i])
             continue;
@@ -168,16 +192,20 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
         pass->done[i] = true;
         pass->finished.push_back(failureBatch<BatchResult>(jobs[i], now, nullptr));
         threads[i].request_stop();
-        late.push_back(std::move(threads[i]));
+        late.push_back({jobs[i].platform, running[i], std::move(threads[i])});
     }
-    pass->closed = true;
     results = std::move(pass->finished);
     lock.unlock();
-    if (!late.empty()) {
-        std::lock_guard engineLock(m_mutex);
-        for (auto& t : late)
-            m_abandoned.push_back(std::move(t));
-    }
+    // Closed under the engine's lock, where progressive results test it.
+    std::lock_guard engineLock(m_mutex);
+    pass->closed = true;
+    for (auto& a : late)
+        m_abandoned.push_back(std::move(a));
+}
+
+void LiveEngine::reapAbandoned() {
+    // Threads that have ended are joined at once (their jthread destructor returns immediately).
+    std::erase_if(m_abandoned, [](const Abandoned& a) { return !*a.running; });
 }
 
 void LiveEngine::merge(const std::vector<BatchResult>& results, TimePoint now,
@@ -232,11 +260,11 @@ std::optional<std::string> LiveEngine::writeBoth(const Snapshot& snapshot, const
 }
 
 void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision,
-                                const ProgressCallback& onProgress) {
+                                const std::atomic<bool>& closed, const ProgressCallback& onProgress) {
     RefreshResult result;
     {
         std::lock_guard lock(m_mutex);
-        if (m_revision != revision)
+        if (m_revision != revision || closed)
             return;
         auto it = std::find_if(m_saved.creators.begin(), m_saved.creators.end(),
                                [&](const Creator& c) { return c.id == id; });

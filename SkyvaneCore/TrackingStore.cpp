@@ -1,7 +1,6 @@
 #include "TrackingStore.h"
 
 #include "AtomicFile.h"
-#include "DecodeError.h"
 #include "ModelJson.h"
 #include "StorageError.h"
 
@@ -57,12 +56,7 @@ SavedTracking TrackingStore::load() const {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
         return {};
-    const std::string bytes = readWholeFile(path);
-    try {
-        return decodeSavedTracking(bytes);
-    } catch (const DecodeError& e) {
-        throw DecodeError("The saved creators could not be read. " + std::string(e.what()));
-    }
+    return decodeSavedTracking(readWholeFile(path));
 }
 
 void TrackingStore::save(const SavedTracking& tracking) const {

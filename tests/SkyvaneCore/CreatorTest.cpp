@@ -43,6 +43,20 @@ TEST(Creator, NormalisesHandleAndName) {
     for (int i = 0; i < 150; ++i)
         accented += "é";
     EXPECT_EQ(make(Platform::twitch, "abc", accented).name.size(), 200u);
+    // User-perceived characters: combining marks, emoji sequences and flags stay whole.
+    std::string combining, family, flags;
+    for (int i = 0; i < 101; ++i) {
+        combining += "e\u0301";
+        family += "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+        flags += "\U0001F1EB\U0001F1F7";
+    }
+    EXPECT_EQ(make(Platform::twitch, "abc", combining).name, combining.substr(0, 300));
+    EXPECT_EQ(make(Platform::twitch, "abc", family).name, family.substr(0, 1800));
+    EXPECT_EQ(make(Platform::twitch, "abc", flags).name, flags.substr(0, 800));
+    // Unicode blanks and line breaks are trimmed like ASCII ones.
+    const Creator spaced = make(Platform::twitch, "\u2005\u3000@Bob\u00A0\u2028", "\u2003\u1680");
+    EXPECT_EQ(spaced.handle, "bob");
+    EXPECT_EQ(spaced.name, "Bob");
 
     const std::string channel = "UCabcdefghijklmnopqrstuv";
     ASSERT_EQ(channel.size(), 24u);

@@ -29,6 +29,7 @@ TEST(HTTP, RequestKeepsOrReplacesTheQuery) {
     EXPECT_EQ(HTTP::request("https://api.example.test/a?x=1").url, "https://api.example.test/a?x=1");
     const auto r = HTTP::request("https://api.example.test/a?x=1", {{"b", "2 3"}, {"a", "x/y:z~+&="}});
     EXPECT_EQ(r.url, "https://api.example.test/a?b=2%203&a=x%2Fy%3Az~%2B%26%3D");
+    EXPECT_EQ(HTTP::request("https://a.test/p?x=1#frag", {{"q", "1"}}).url, "https://a.test/p?q=1#frag");
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.timeout, 20);
 }

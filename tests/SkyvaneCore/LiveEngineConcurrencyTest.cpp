@@ -1,11 +1,13 @@
 #include "IsoDate.h"
 #include "LiveEngine.h"
 #include "ModelJson.h"
+#include "StorageError.h"
 #include "ProgressivePlatformAdapter.h"
 #include "support/FakeAdapter.h"
 #include "support/Gate.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -201,4 +203,97 @@ TEST_F(LiveEngineConcurrencyTest, APlatformThatNeverAnswersFailsAfterTheJobTimeo
     EXPECT_EQ(observationOf(result.snapshot, b).state, LiveState::offline);
     e->refresh(at(60), false); // backing off: not asked again yet
     EXPECT_EQ(stuck->fetches(), 1);
+}
+
+TEST_F(LiveEngineConcurrencyTest, AProgressivePassKeepsItsResultsAndAnnouncesEachSessionOnce) {
+    Gate gates[3];
+    for (auto& g : gates)
+        g.open();
+    // Reports all three, but its final answer leaves out the last one.
+    class Forgetful : public SteppingAdapter {
+    public:
+        using SteppingAdapter::SteppingAdapter;
+        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
+                             std::stop_token stop) const override {
+            auto all = SteppingAdapter::fetch(creators, now, onResult, stop);
+            all.erase(creators.back().id);
+            return all;
+        }
+    };
+    auto e = make({std::make_shared<Forgetful>(gates)});
+    std::vector<Creator> creators = {creator(Platform::whatnot, "a"), creator(Platform::whatnot, "b"),
+                                     creator(Platform::whatnot, "c")};
+    for (const auto& c : creators)
+        e->add(c);
+    std::atomic<int> announced{0};
+    const auto result = e->refresh(at(0), false, [&](const RefreshResult& r) { announced += int(r.wentLive.size()); });
+    EXPECT_EQ(announced, 3);
+    EXPECT_TRUE(result.wentLive.empty()); // the merge does not announce them again
+    EXPECT_EQ(result.snapshot.generatedAt, at(5));
+    EXPECT_EQ(observationOf(result.snapshot, creators[2]).message, "No result was returned for this creator.");
+    // Next check: the moment the fetch returned (the clock says 5 s) plus the interval.
+    e->refresh(at(124), false);
+    EXPECT_EQ(observationOf(e->snapshot(at(124)), creators[0]).checkedAt, at(0));
+    e->refresh(at(125), false);
+    EXPECT_EQ(observationOf(e->snapshot(at(125)), creators[0]).checkedAt, at(125));
+}
+
+TEST_F(LiveEngineConcurrencyTest, AFailedAddDuringAPassLeavesThePassCurrent) {
+    Gate gate;
+    auto twitch = gated(Platform::twitch, gate);
+    auto e = make({twitch});
+    const auto a = creator(Platform::twitch, "a");
+    e->add(a);
+    auto pass = std::async(std::launch::async, [&] { return e->refresh(at(0), false); });
+    ASSERT_TRUE(gate.waitForArrivals(1));
+    std::filesystem::remove(store.trackingFile());
+    std::filesystem::create_directories(store.trackingFile()); // the write fails
+    EXPECT_THROW(e->add(creator(Platform::twitch, "b")), StorageError);
+    EXPECT_THROW(e->remove(a.id), StorageError);
+    gate.open();
+    const auto result = pass.get();
+    EXPECT_EQ(result.wentLive.size(), 1u);
+    EXPECT_EQ(observationOf(result.snapshot, a).state, LiveState::live);
+}
+
+TEST_F(LiveEngineConcurrencyTest, APlatformStillRunningAfterItsTimeoutIsNotFetchedTwice) {
+    Gate release;
+    std::atomic<int> inFlight{0}, most{0};
+    class Stubborn : public ProgressivePlatformAdapter {
+    public:
+        Stubborn(Gate& g, std::atomic<int>& in, std::atomic<int>& most) : m_gate(g), m_in(in), m_most(most) {}
+        Platform platform() const override { return Platform::whatnot; }
+        double interval() const override { return 120; }
+        ObservationMap fetch(const std::vector<Creator>& c, TimePoint now, std::stop_token s) const override {
+            return fetch(c, now, [](const Uuid&, const Observation&) {}, s);
+        }
+        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
+                             std::stop_token) const override {
+            m_most = std::max(m_most.load(), ++m_in);
+            m_gate.arriveAndWait(); // ignores the stop request
+            onResult(creators[0].id, Observation::make(LiveState::live, now, 180));
+            --m_in;
+            return {};
+        }
+
+    private:
+        Gate& m_gate;
+        std::atomic<int>& m_in;
+        std::atomic<int>& m_most;
+    };
+    auto e = make({std::make_shared<Stubborn>(release, inFlight, most)}, 0.1);
+    const auto a = creator(Platform::whatnot, "a");
+    e->add(a);
+    std::atomic<int> progress{0};
+    auto onProgress = [&](const RefreshResult&) { ++progress; };
+    EXPECT_EQ(observationOf(e->refresh(at(0), false, onProgress).snapshot, a).state, LiveState::error);
+    e->invalidate(Platform::whatnot); // due again while the first fetch still runs
+    e->refresh(at(1), true, onProgress);
+    EXPECT_EQ(most, 1);
+    release.open();
+    while (inFlight > 0)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(progress, 0); // the late result belongs to a pass that has ended
+    e->refresh(at(2), false, onProgress);
+    EXPECT_EQ(progress, 1); // reaped: the platform is fetched again
 }

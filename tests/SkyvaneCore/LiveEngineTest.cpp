@@ -150,10 +150,15 @@ TEST_F(LiveEngineTest, InvalidateDropsResultsAndClearsBackOff) {
     EXPECT_EQ(observationOf(e->snapshot(at(1)), a).message, "The platform could not complete the check (HTTP 500).");
     e->invalidate(Platform::twitch);
     EXPECT_EQ(observationOf(e->snapshot(at(1)), a).message, "Waiting for the first check.");
-    fail = false;
     e->refresh(at(2), false); // due again despite the back-off
     EXPECT_EQ(twitch->fetches(), 2);
-    EXPECT_EQ(observationOf(e->snapshot(at(3)), a).state, LiveState::offline);
+    // The failure count started again from 0: the next retry is the first back-off step.
+    e->refresh(at(2 + 119), false);
+    EXPECT_EQ(twitch->fetches(), 2);
+    fail = false;
+    e->refresh(at(2 + 120), false);
+    EXPECT_EQ(twitch->fetches(), 3);
+    EXPECT_EQ(observationOf(e->snapshot(at(123)), a).state, LiveState::offline);
 }
 
 TEST_F(LiveEngineTest, BackOffDoublesToHalfAnHourAndSuccessResetsIt) {

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -153,7 +154,9 @@ void LoopbackHttpServer::serve(int fd) {
             bool hasLength = false;
             for (const auto& [name, value] : resp.headers) {
                 out += name + ": " + value + "\r\n";
-                if (name == "Content-Length")
+                // A handler that frames the body itself (its own length, or chunked) gets no second length.
+                if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
+                    strcasecmp(name.c_str(), "Transfer-Encoding") == 0)
                     hasLength = true;
             }
             if (!hasLength)
