@@ -62,10 +62,25 @@ std::string formatIsoDate(TimePoint t) {
         days -= 1;
     }
     const Civil c = civilFromDays(days);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", c.year, c.month, c.day, rem / 3600,
-                  (rem / 60) % 60, rem % 60);
-    return buf;
+    if (c.year < 0 || c.year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04lld-%02u-%02uT%02lld:%02lld:%02lldZ", c.year, c.month, c.day,
+                      rem / 3600, (rem / 60) % 60, rem % 60);
+        return buf;
+    }
+    // Written by hand: every snapshot formats two dates per creator.
+    std::string out = "0000-00-00T00:00:00Z";
+    auto put = [&](std::size_t at, long long value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10)
+            out[at + static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, c.year, 4);
+    put(5, c.month, 2);
+    put(8, c.day, 2);
+    put(11, rem / 3600, 2);
+    put(14, (rem / 60) % 60, 2);
+    put(17, rem % 60, 2);
+    return out;
 }
 
 std::optional<TimePoint> parseIsoDate(std::string_view s) {

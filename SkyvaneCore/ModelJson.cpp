@@ -2,6 +2,7 @@
 
 #include "IsoDate.h"
 #include "JsonRead.h"
+#include "JsonTextWriter.h"
 
 #include <nlohmann/json.hpp>
 
@@ -127,11 +128,102 @@ void from_json(const nlohmann::json& j, SavedTracking& t) {
     }
 }
 
-std::string encodeSavedTracking(const SavedTracking& t) { return json::dump(nlohmann::json(t), false); }
+namespace {
+
+// The files are written directly, keys in sorted order, without building a JSON tree: state.json is
+// rewritten every few seconds for the whole watchlist.
+void writeOptional(JsonTextWriter& w, const char* key, const std::optional<std::string>& v) {
+    if (v) {
+        w.key(key);
+        w.value(*v);
+    }
+}
+
+void writeCreator(JsonTextWriter& w, const Creator& c) {
+    w.beginObject();
+    writeOptional(w, "avatarURL", c.avatarURL);
+    w.key("handle");
+    w.value(c.handle);
+    w.key("id");
+    w.value(c.id.string());
+    w.key("name");
+    w.value(c.name);
+    w.key("notifications");
+    w.value(c.notifications);
+    w.key("platform");
+    w.value(rawValue(c.platform));
+    w.endObject();
+}
+
+void writeObservation(JsonTextWriter& w, const Observation& o) {
+    w.beginObject();
+    writeOptional(w, "avatarURL", o.avatarURL);
+    w.key("checkedAt");
+    w.value(formatIsoDate(o.checkedAt));
+    writeOptional(w, "displayName", o.displayName);
+    w.key("expiresAt");
+    w.value(formatIsoDate(o.expiresAt));
+    writeOptional(w, "message", o.message);
+    if (o.noLiveShowDetected) {
+        w.key("noLiveShowDetected");
+        w.value(*o.noLiveShowDetected);
+    }
+    writeOptional(w, "sessionID", o.sessionID);
+    w.key("state");
+    w.value(rawValue(o.state));
+    writeOptional(w, "streamURL", o.streamURL);
+    writeOptional(w, "title", o.title);
+    w.endObject();
+}
+
+} // namespace
+
+std::string encodeSavedTracking(const SavedTracking& t) {
+    std::string out;
+    out.reserve(64 + t.creators.size() * 192 + t.notifiedSessions.size() * 64);
+    JsonTextWriter w(out, false);
+    w.beginObject();
+    w.key("creators");
+    w.beginArray();
+    for (const auto& c : t.creators)
+        writeCreator(w, c);
+    w.endArray();
+    w.key("notifiedSessions");
+    w.beginObject();
+    for (const auto& [id, session] : t.notifiedSessions) { // std::map: sorted
+        w.key(id);
+        w.value(session);
+    }
+    w.endObject();
+    w.endObject();
+    return out;
+}
 
 SavedTracking decodeSavedTracking(std::string_view bytes) { return json::parse(bytes).get<SavedTracking>(); }
 
-std::string encodeSnapshot(const Snapshot& s) { return json::dump(nlohmann::json(s), true); }
+std::string encodeSnapshot(const Snapshot& s) {
+    std::string out;
+    out.reserve(128 + s.creators.size() * 768);
+    JsonTextWriter w(out, true);
+    w.beginObject();
+    w.key("creators");
+    w.beginArray();
+    for (const auto& cs : s.creators) {
+        w.beginObject();
+        w.key("creator");
+        writeCreator(w, cs.creator);
+        w.key("observation");
+        writeObservation(w, cs.observation);
+        w.endObject();
+    }
+    w.endArray();
+    w.key("generatedAt");
+    w.value(formatIsoDate(s.generatedAt));
+    w.key("schemaVersion");
+    w.value(static_cast<long long>(s.schemaVersion));
+    w.endObject();
+    return out;
+}
 
 Snapshot decodeSnapshot(std::string_view bytes) { return json::parse(bytes).get<Snapshot>(); }
 

@@ -1,5 +1,6 @@
 #include "IsoDate.h"
 #include "DecodeError.h"
+#include "JsonRead.h"
 #include "ModelJson.h"
 
 #include <gtest/gtest.h>
@@ -176,4 +177,37 @@ TEST(Uuid, ParsesCanonicalFormsAndPrintsUpperCase) {
     for (const char* bad : {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "0F8FAD5B-D9CB-469F-A165-70867728950EE",
                             "0F8FAD5B D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950G"})
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
+}
+
+TEST(ModelJson, DirectEncodersWriteWhatTheJsonTreeWrites) {
+    Snapshot s = sampleSnapshot();
+    Creator odd = sampleCreator();
+    odd.id = Uuid::random();
+    odd.platform = Platform::whatnot;
+    odd.name = "quote\" back\\slash /slash \t\n\r\b\f \x01\x1f\x7f caf\xC3\xA9 \xF0\x9F\x8E\xB2";
+    odd.avatarURL = "https://cdn.example.test/a b.png";
+    odd.notifications = false;
+    Observation o = Observation::make(LiveState::unknown, *parseIsoDate("2026-12-21T16:10:40Z"), 60);
+    o.displayName = "Display";
+    o.avatarURL = "https://cdn.example.test/o.png";
+    o.title = "";
+    o.message = "Checking…";
+    o.noLiveShowDetected = true;
+    s.creators.push_back({odd, o});
+    EXPECT_EQ(encodeSnapshot(s), json::dump(nlohmann::json(s), true));
+    EXPECT_EQ(encodeSnapshot(Snapshot{}), json::dump(nlohmann::json(Snapshot{}), true));
+
+    SavedTracking t;
+    t.creators = {sampleCreator(), odd};
+    t.notifiedSessions = {{odd.id.string(), "s/1"}, {kId, "s\"2"}};
+    EXPECT_EQ(encodeSavedTracking(t), json::dump(nlohmann::json(t), false));
+    EXPECT_EQ(encodeSavedTracking(SavedTracking{}), R"({"creators":[],"notifiedSessions":{}})");
+}
+
+TEST(ModelJson, InvalidUtf8IsWrittenAsReplacementCharacters) {
+    SavedTracking t;
+    t.creators.push_back(sampleCreator());
+    t.creators[0].name = "a\xC3\x28z\xED\xA0\x80\xFF";
+    const auto read = decodeSavedTracking(encodeSavedTracking(t));
+    EXPECT_EQ(read.creators[0].name, "a\xEF\xBF\xBD(z\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
 }
