@@ -71,7 +71,7 @@ private:
                    std::vector<std::jthread>& threads,
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                    std::vector<BatchResult>& results);
-    void merge(const std::vector<BatchResult>& results, TimePoint now,
+    void merge(std::vector<BatchResult>& results, TimePoint now,
                std::vector<CreatorSnapshot>& wentLive);
     void storeObservation(const Creator& creator, Observation observation,
                           std::vector<CreatorSnapshot>& wentLive);

@@ -208,9 +208,8 @@ void LiveEngine::reapAbandoned() {
     std::erase_if(m_abandoned, [](const Abandoned& a) { return !*a.running; });
 }
 
-void LiveEngine::merge(const std::vector<BatchResult>& results, TimePoint now,
-                       std::vector<CreatorSnapshot>& wentLive) {
-    for (const auto& batch : results) {
+void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive) {
+    for (auto& batch : results) {
         m_nextCheck[batch.platform] = batch.retryAt;
         m_failures[batch.platform] = batch.failed ? m_failures[batch.platform] + 1 : 0;
         for (const auto& creator : m_saved.creators) {
@@ -218,7 +217,7 @@ void LiveEngine::merge(const std::vector<BatchResult>& results, TimePoint now,
                 continue;
             auto it = batch.observations.find(creator.id);
             if (it != batch.observations.end()) {
-                storeObservation(creator, it->second, wentLive);
+                storeObservation(creator, std::move(it->second), wentLive); // each entry is read once
                 continue;
             }
             Observation missing = Observation::make(LiveState::unknown, now, kResultTtl);
@@ -230,23 +229,25 @@ void LiveEngine::merge(const std::vector<BatchResult>& results, TimePoint now,
 
 void LiveEngine::storeObservation(const Creator& creator, Observation observation,
                                   std::vector<CreatorSnapshot>& wentLive) {
-    auto previous = m_observations.find(creator.id);
-    if (previous != m_observations.end()) {
+    auto [slot, inserted] = m_observations.try_emplace(creator.id);
+    if (!inserted) {
         if (!observation.avatarURL)
-            observation.avatarURL = previous->second.avatarURL;
+            observation.avatarURL = std::move(slot->second.avatarURL);
         if (!observation.displayName)
-            observation.displayName = previous->second.displayName;
+            observation.displayName = std::move(slot->second.displayName);
     }
-    m_observations[creator.id] = observation;
-    if (observation.state != LiveState::live || !observation.sessionID)
+    slot->second = std::move(observation);
+    const Observation& stored = slot->second;
+    if (stored.state != LiveState::live || !stored.sessionID)
         return;
-    const std::string key = creator.id.string();
-    auto recorded = m_saved.notifiedSessions.find(key);
-    if (recorded != m_saved.notifiedSessions.end() && recorded->second == *observation.sessionID)
-        return;
-    m_saved.notifiedSessions[key] = *observation.sessionID;
+    auto [recorded, added] = m_saved.notifiedSessions.try_emplace(creator.id.string(), *stored.sessionID);
+    if (!added) {
+        if (recorded->second == *stored.sessionID)
+            return;
+        recorded->second = *stored.sessionID;
+    }
     if (creator.notifications)
-        wentLive.push_back({creator, std::move(observation)});
+        wentLive.push_back({creator, stored});
 }
 
 std::optional<std::string> LiveEngine::writeBoth(const Snapshot& snapshot, const char* prefix) {
