@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include <memory>
+
+class QWebEngineProfile;
+
+namespace skyvane {
+
+// One page read's page: a fresh off-the-record profile and a page on it, never shown. Refuses
+// navigations outside http and https, permissions, pop-ups, downloads and bad certificates, and
+// keeps the page's console to itself. Lives on the GUI thread.
+class HiddenPage : public QObject {
+    Q_OBJECT
+public:
+    HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent = nullptr);
+    ~HiddenPage() override;
+
+    // Runs the detector in the main frame; the answer comes as scriptValue or scriptFailed.
+    void evaluate(const QString& script);
+
+signals:
+    // kind: "committed", "loaded", "failed", "crashed", "value", "scriptFailed".
+    void event(const QString& kind, const QString& text, bool hasText, bool tooLarge);
+
+private:
+    void onLoading(int status, int errorDomain, const QString& error);
+    void emitOnce(bool& sent, const QString& kind);
+
+    std::unique_ptr<QWebEngineProfile> m_profile;
+    std::unique_ptr<QWebEnginePage> m_page;
+    QTimer m_requestTimer;
+    bool m_committed = false;
+    bool m_crashed = false;
+    bool m_timedOut = false; // the first request took too long; its own end is not passed on
+};
+
+} // namespace skyvane

@@ -1,0 +1,60 @@
+// skyvane-page-reader: reads public pages for Skyvane in hidden web pages. Speaks one JSON
+// object per line on its standard input and output; see PageReaderHelper.
+#include "PageReaderHelper.h"
+
+#include <QGuiApplication>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Moves the protocol off fds 0 and 1, so that nothing the engine or its child processes print
+// or inherit can reach the channel; stray output goes to standard error instead.
+void takeChannel(int& input, int& output) {
+    input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    output = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (devNull >= 0) {
+        ::dup2(devNull, STDIN_FILENO);
+        ::close(devNull);
+    }
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+}
+
+void prepareEngine() {
+    // Never shown: no display connection is needed.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Chromium's sandbox cannot run as root; users are not root, so it stays on for them.
+    if (::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --disable-gpu --disable-background-networking --disable-component-update --disable-sync"
+             " --no-first-run --disable-breakpad --disable-features=MediaRouter";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);
+    int input = -1;
+    int output = -1;
+    takeChannel(input, output);
+    if (input < 0 || output < 0)
+        return 2;
+    prepareEngine();
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("skyvane-page-reader"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    int rc = 0;
+    {
+        skyvane::PageReaderHelper helper(input, output);
+        rc = QGuiApplication::exec();
+    }
+    return rc;
+}
