@@ -1,23 +1,7 @@
 # Writes OUTPUT, a C++ source defining skyvane::detectorScript() over the scripts in INPUTS.
-# Run as: cmake -DOUTPUT=<file.cpp> -DINPUTS=<list of .js> -P embed.cmake
-# INPUTS may arrive quoted or split over several arguments; every .js named is taken.
-set(inputs "")
-foreach(i RANGE 1 ${CMAKE_ARGC})
-    if(DEFINED CMAKE_ARGV${i})
-        list(APPEND raw "${CMAKE_ARGV${i}}")
-    endif()
-endforeach()
-list(APPEND raw "${INPUTS}")
-foreach(arg IN LISTS raw)
-    string(REGEX REPLACE "^-DINPUTS=" "" arg "${arg}")
-    string(REPLACE "\"" "" arg "${arg}")
-    string(REPLACE " " ";" parts "${arg}")
-    foreach(p IN LISTS parts)
-        if(p MATCHES "\\.js$" AND EXISTS "${p}")
-            list(APPEND inputs "${p}")
-        endif()
-    endforeach()
-endforeach()
+# Run as: cmake -DOUTPUT=<file.cpp> -DINPUTS=<a.js|b.js|...> -P embed.cmake
+# INPUTS holds the paths joined with "|".
+string(REPLACE "|" ";" inputs "${INPUTS}")
 list(REMOVE_DUPLICATES inputs)
 list(SORT inputs)
 
