@@ -1,5 +1,6 @@
 #include "Creator.h"
 
+#include "AsciiText.h"
 #include "InputError.h"
 #include "UnicodeText.h"
 #include "Url.h"
@@ -15,20 +16,8 @@ constexpr std::string_view kYouTubeText = "YouTube needs its 24-character channe
 constexpr std::string_view kKickText = "Kick usernames must be 25 characters or fewer.";
 
 bool isHandleChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '.';
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-bool allDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
 }
 
 bool linkableHandle(std::string_view s) {
@@ -58,7 +47,7 @@ Creator Creator::create(const Uuid& id, Platform platform, std::string_view hand
     Creator c;
     c.id = id;
     c.platform = platform;
-    c.handle = platform == Platform::youtube ? std::string(cleaned) : lower(cleaned);
+    c.handle = platform == Platform::youtube ? std::string(cleaned) : asciiLower(cleaned);
     c.name = trimWhitespace(name).empty() ? std::string(cleaned) : std::string(prefixCharacters(name, 100));
     c.notifications = notifications;
     return c;
@@ -81,7 +70,7 @@ std::string Creator::profileURL() const {
     case Platform::youtube:
         return root + "channel/" + segment;
     case Platform::kick:
-        return allDigits(handle) ? root : root + segment;
+        return isAsciiDigits(handle) ? root : root + segment;
     case Platform::facebook:
     case Platform::twitch:
         return root + segment;

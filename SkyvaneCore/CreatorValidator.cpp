@@ -1,6 +1,7 @@
 #include "CreatorValidator.h"
 
 #include "AdapterError.h"
+#include "AsciiText.h"
 #include "FacebookAdapter.h"
 #include "HTTP.h"
 #include "JsonRead.h"
@@ -35,14 +36,6 @@ void from_json(const nlohmann::json& j, Channels& channels) {
         channels.items.push_back(item.get<Identity>());
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::optional<std::string> asURL(const std::optional<std::string>& text) {
     if (text && isAbsoluteUrl(*text))
         return text;
@@ -51,7 +44,7 @@ std::optional<std::string> asURL(const std::optional<std::string>& text) {
 
 const TwitchAdapter::User* matchingUser(const TwitchAdapter::Users& users, const std::string& handle) {
     for (const auto& user : users.data)
-        if (lower(user.login) == handle)
+        if (asciiLower(user.login) == handle)
             return &user;
     return nullptr;
 }
@@ -82,8 +75,9 @@ std::optional<std::string> defaultThumbnail(const std::string& body) {
 
 } // namespace
 
-CreatorValidator::CreatorValidator(std::shared_ptr<const HTTPTransport> http, TwitchCredentialsProvider twitch,
-                                   Credential credential, PageReader readPage, NowFunction now)
+CreatorValidator::CreatorValidator(std::shared_ptr<const HTTPTransport> http,
+                                   TwitchCredentialsProvider twitch, Credential credential,
+                                   PageReader readPage, NowFunction now)
     : m_http(std::move(http)), m_twitch(std::move(twitch)), m_credential(std::move(credential)),
       m_readPage(std::move(readPage)), m_now(std::move(now)) {}
 
@@ -135,9 +129,11 @@ std::string CreatorValidator::get(const HTTPRequest& request, std::stop_token st
     return HTTP::checked(m_http->send(request, std::move(stop)), m_now());
 }
 
-CreatorValidator::Resolution CreatorValidator::resolveWhatnot(const Creator& creator, std::stop_token stop) const {
+CreatorValidator::Resolution CreatorValidator::resolveWhatnot(const Creator& creator,
+                                                              std::stop_token stop) const {
     try {
-        const auto evidence = WhatnotPageEvidence::decode(m_readPage(creator.profileURL(), Platform::whatnot, stop));
+        const auto evidence =
+            WhatnotPageEvidence::decode(m_readPage(creator.profileURL(), Platform::whatnot, stop));
         const auto verdict = whatnotVerdict(evidence, creator);
         return {verdict, verdict == CreatorValidation::found ? asURL(evidence.avatarURL) : std::nullopt};
     } catch (...) {
@@ -182,7 +178,7 @@ CreatorValidation CreatorValidator::validateKick(const Creator& creator, std::st
         return CreatorValidation::notFound;
     for (const auto& channel : response.data) {
         const bool match = numeric ? std::to_string(channel.broadcaster_user_id) == creator.handle
-                                   : lower(channel.slug) == creator.handle;
+                                   : asciiLower(channel.slug) == creator.handle;
         if (match)
             return CreatorValidation::found;
     }
@@ -200,16 +196,19 @@ CreatorValidation CreatorValidator::validateFacebook(const Creator& creator, std
 }
 
 // The credentials are not checked again: a failed lookup leaves found without an avatar.
-std::optional<std::string> CreatorValidator::twitchAvatar(const Creator& creator, std::stop_token stop) const {
+std::optional<std::string> CreatorValidator::twitchAvatar(const Creator& creator,
+                                                          std::stop_token stop) const {
     const auto credentials = m_twitch();
-    const std::map<std::string, std::string> headers = {{"Client-Id", credentials.clientID},
-                                                        {"Authorization", "Bearer " + credentials.accessToken}};
-    const auto users = HTTP::decode<TwitchAdapter::Users>(get(TwitchAdapter::usersRequest({creator.handle}, headers), stop));
+    const std::map<std::string, std::string> headers = {
+        {"Client-Id", credentials.clientID}, {"Authorization", "Bearer " + credentials.accessToken}};
+    const auto users =
+        HTTP::decode<TwitchAdapter::Users>(get(TwitchAdapter::usersRequest({creator.handle}, headers), stop));
     const auto* user = matchingUser(users, creator.handle);
     return user ? asURL(user->profile_image_url) : std::nullopt;
 }
 
-std::optional<std::string> CreatorValidator::youTubeAvatar(const Creator& creator, std::stop_token stop) const {
+std::optional<std::string> CreatorValidator::youTubeAvatar(const Creator& creator,
+                                                           std::stop_token stop) const {
     const auto key = m_credential(Platform::youtube, creator.handle);
     const auto request = HTTP::request(YouTubeAdapter::apiURL("/youtube/v3/channels"),
                                        {{"part", "snippet"}, {"id", creator.handle}, {"key", key}});

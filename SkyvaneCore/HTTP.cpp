@@ -69,7 +69,9 @@ std::optional<double> headerSeconds(const HTTPReply& reply, const std::string& n
 
 } // namespace
 
-bool hasHeaderBreak(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos; }
+bool hasHeaderBreak(std::string_view value) {
+    return value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
 
 HTTPRequest HTTP::request(const std::string& url, const std::vector<QueryItem>& query,
                           const std::map<std::string, std::string>& headers) {

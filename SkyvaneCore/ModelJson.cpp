@@ -199,7 +199,9 @@ std::string encodeSavedTracking(const SavedTracking& t) {
     return out;
 }
 
-SavedTracking decodeSavedTracking(std::string_view bytes) { return json::parse(bytes).get<SavedTracking>(); }
+SavedTracking decodeSavedTracking(std::string_view bytes) {
+    return json::parse(bytes).get<SavedTracking>();
+}
 
 std::string encodeSnapshot(const Snapshot& s) {
     std::string out;
@@ -225,6 +227,8 @@ std::string encodeSnapshot(const Snapshot& s) {
     return out;
 }
 
-Snapshot decodeSnapshot(std::string_view bytes) { return json::parse(bytes).get<Snapshot>(); }
+Snapshot decodeSnapshot(std::string_view bytes) {
+    return json::parse(bytes).get<Snapshot>();
+}
 
 } // namespace skyvane

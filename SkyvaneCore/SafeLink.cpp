@@ -1,5 +1,6 @@
 #include "SafeLink.h"
 
+#include "AsciiText.h"
 #include "Hosts.h"
 #include "Url.h"
 
@@ -17,14 +18,6 @@ bool hostAllowed(const std::string& host, Platform platform) {
     return platform == Platform::youtube && host == hosts::kYouTubeShort;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 } // namespace
 
 bool SafeLink::allows(std::string_view url, Platform platform) {
@@ -39,15 +32,16 @@ bool SafeLink::allows(std::string_view url, Platform platform) {
     const std::string_view rest = url.substr(kPrefix.size());
     const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     const bool plainHost = !authority.empty() && std::all_of(authority.begin(), authority.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '-';
     });
-    if (!plainHost || !hostAllowed(lower(authority), platform))
+    if (!plainHost || !hostAllowed(asciiLower(authority), platform))
         return false;
 
     // The URL parser must read the same: https, no user, password or port, the same host.
     const auto parts = parseUrl(url);
     return parts && parts->scheme == "https" && !parts->hasUser && !parts->hasPassword && !parts->hasPort &&
-           lower(parts->host) == lower(authority);
+           asciiLower(parts->host) == asciiLower(authority);
 }
 
 } // namespace skyvane

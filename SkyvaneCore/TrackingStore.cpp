@@ -31,7 +31,8 @@ std::filesystem::path TrackingStore::standardDirectory() {
 std::string readWholeFile(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw StorageError("Could not read “" + path.filename().string() + "”: " + std::strerror(errno) + ".");
+        throw StorageError("Could not read “" + path.filename().string() + "”: " + std::strerror(errno) +
+                           ".");
     std::string bytes;
     char buf[65536];
     for (;;) {
@@ -43,7 +44,8 @@ std::string readWholeFile(const std::filesystem::path& path) {
                 continue;
             const int error = errno;
             ::close(fd);
-            throw StorageError("Could not read “" + path.filename().string() + "”: " + std::strerror(error) + ".");
+            throw StorageError("Could not read “" + path.filename().string() + "”: " + std::strerror(error) +
+                               ".");
         }
         bytes.append(buf, static_cast<size_t>(n));
     }

@@ -41,7 +41,9 @@ bool extends(char32_t c) {
            (c >= 0xE0100 && c <= 0xE01EF);
 }
 
-bool isRegionalIndicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+bool isRegionalIndicator(char32_t c) {
+    return c >= 0x1F1E6 && c <= 0x1F1FF;
+}
 
 // End of the character that starts at i.
 std::size_t characterEnd(std::string_view s, std::size_t i) {
