@@ -1,0 +1,71 @@
+#include "ProcessUrlOpener.h"
+
+#include "BusTestSupport.h"
+#include "support/TempDir.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace skyvane;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A stand-in opener program that writes each of its arguments on a line of a FIFO.
+class RecordingProgram {
+public:
+    RecordingProgram() {
+        ::mkfifo(fifo().c_str(), 0600);
+        std::ofstream(path()) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << fifo().string() << "'\n";
+        fs::permissions(path(), fs::perms::owner_all);
+        m_reader = ::open(fifo().c_str(), O_RDONLY | O_NONBLOCK);
+    }
+    ~RecordingProgram() { ::close(m_reader); }
+    fs::path path() const { return m_tmp.path() / "opener"; }
+
+    // What the program was given, once it has finished writing.
+    std::string arguments() {
+        std::string out;
+        pollfd p{m_reader, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0) {
+            char buf[512];
+            const ssize_t n = ::read(m_reader, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+private:
+    fs::path fifo() const { return m_tmp.path() / "args"; }
+    test::TempDir m_tmp;
+    int m_reader = -1;
+};
+
+TEST(ProcessUrlOpener, TheLinkIsOneArgumentNeverReadByAShell) {
+    test::ensureApp();
+    const std::string links[] = {
+        "https://www.twitch.tv/mira",
+        "https://www.whatnot.com/live/a;touch${IFS}pwned&b=$(id)|c`id`'d'\"e\" f",
+    };
+    for (const auto& link : links) {
+        RecordingProgram program;
+        ProcessUrlOpener opener(program.path().string(), {"open", "--"});
+        ASSERT_TRUE(opener.open(link));
+        EXPECT_EQ(program.arguments(), "open\n--\n" + link + "\n");
+    }
+}
+
+TEST(ProcessUrlOpener, AMissingProgramIsReported) {
+    test::ensureApp();
+    ProcessUrlOpener opener("/nonexistent/opener", {});
+    EXPECT_FALSE(opener.open("https://www.twitch.tv/mira"));
+}
+
+} // namespace
