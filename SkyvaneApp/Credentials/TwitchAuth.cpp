@@ -69,8 +69,9 @@ bool TwitchAuth::connected() const {
 }
 
 void TwitchAuth::disconnect() {
-    std::lock_guard lock(m_mutex);
+    std::lock_guard storeLock(m_storeMutex);
     m_vault.remove(kAccount);
+    std::lock_guard lock(m_mutex);
     m_cached.reset();
     m_validatedAt.reset();
     ++m_epoch;
@@ -149,24 +150,42 @@ TwitchValidation TwitchAuth::validate(const TwitchCredentials& credentials, std:
 // A new connection (sign-in or import): stored only when valid and nothing superseded it; it
 // then starts a new epoch, so older work cannot overwrite it.
 void TwitchAuth::saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch, std::stop_token stop) {
-    validate(credentials, stop);
+    try {
+        validate(credentials, stop);
+    } catch (...) {
+        throwIfStale(epoch);
+        throw;
+    }
     throwIfStopped(stop);
+    store(credentials, epoch, true, true);
+}
+
+bool TwitchAuth::stale(std::uint64_t epoch) const {
     std::lock_guard lock(m_mutex);
-    storeLocked(credentials, epoch, true);
-    ++m_epoch;
+    return epoch != m_epoch;
 }
 
-void TwitchAuth::storeLocked(const TwitchCredentials& credentials, std::uint64_t epoch, bool validated) {
-    if (epoch != m_epoch)
+void TwitchAuth::throwIfStale(std::uint64_t epoch) const {
+    if (stale(epoch))
         throw AdapterError::notConnected();
-    m_vault.write(json::dump(nlohmann::json(credentials), false), kAccount);
-    m_cached = credentials;
-    m_validatedAt = validated ? std::optional<TimePoint>(m_now()) : std::nullopt;
 }
 
-TwitchCredentials TwitchAuth::loadLocked() const {
-    if (m_cached)
-        return *m_cached;
+// The secret-store call runs outside m_mutex; m_storeMutex keeps the epoch from moving between
+// the check and the caching, since only holders of it move the epoch.
+void TwitchAuth::store(const TwitchCredentials& credentials, std::uint64_t epoch, bool validated,
+                       bool newConnection) {
+    std::lock_guard storeLock(m_storeMutex);
+    throwIfStale(epoch);
+    m_vault.write(json::dump(nlohmann::json(credentials), false), kAccount);
+    const auto validatedAt = validated ? std::optional<TimePoint>(m_now()) : std::nullopt;
+    std::lock_guard lock(m_mutex);
+    m_cached = credentials;
+    m_validatedAt = validatedAt;
+    if (newConnection)
+        ++m_epoch;
+}
+
+TwitchCredentials TwitchAuth::load() const {
     const auto bytes = m_vault.read(kAccount);
     if (!bytes)
         throw AdapterError::notConnected();
@@ -174,15 +193,25 @@ TwitchCredentials TwitchAuth::loadLocked() const {
 }
 
 TwitchCredentials TwitchAuth::credentials(std::stop_token stop) {
-    TwitchCredentials current;
+    std::optional<TwitchCredentials> cached;
     std::uint64_t epoch = 0;
     {
         std::lock_guard lock(m_mutex);
+        if (m_cached && m_validatedAt && secondsBetween(*m_validatedAt, m_now()) < kValidationLifetime)
+            return *m_cached;
+        cached = m_cached;
         epoch = m_epoch;
-        current = loadLocked();
-        if (m_validatedAt && secondsBetween(*m_validatedAt, m_now()) < kValidationLifetime)
-            return current;
     }
+    try {
+        return checkedOrRenewed(cached ? *cached : load(), epoch, stop);
+    } catch (...) {
+        throwIfStale(epoch); // superseded while it ran: its outcome, good or bad, no longer counts
+        throw;
+    }
+}
+
+TwitchCredentials TwitchAuth::checkedOrRenewed(const TwitchCredentials& current, std::uint64_t epoch,
+                                               std::stop_token stop) {
     bool renew = false;
     try {
         const auto validation = validate(current, stop);
@@ -192,25 +221,23 @@ TwitchCredentials TwitchAuth::credentials(std::stop_token stop) {
             throw;
         renew = true;
     }
-    if (!renew) {
-        std::lock_guard lock(m_mutex);
-        if (epoch != m_epoch)
-            throw AdapterError::notConnected();
-        m_cached = current;
-        m_validatedAt = m_now();
-        return current;
-    }
-    return refresh(current, epoch, stop);
+    if (renew)
+        return refresh(current, epoch, stop);
+    std::lock_guard lock(m_mutex);
+    if (epoch != m_epoch)
+        throw AdapterError::notConnected();
+    // A refresh that ended meanwhile cached a newer pair; the older one must not replace it.
+    if (m_cached && *m_cached != current)
+        return *m_cached;
+    m_cached = current;
+    m_validatedAt = m_now();
+    return current;
 }
 
 TwitchCredentials TwitchAuth::refresh(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop) {
     if (!current.refreshToken)
         throw AdapterError::unauthorized();
-    {
-        std::lock_guard lock(m_mutex);
-        if (epoch != m_epoch)
-            throw AdapterError::notConnected();
-    }
+    throwIfStale(epoch); // a superseded connection's refresh token is not spent
     const auto request = HTTP::form(m_base + "/oauth2/token", {{"client_id", current.clientID},
                                                                {"refresh_token", *current.refreshToken},
                                                                {"grant_type", "refresh_token"}});
@@ -231,18 +258,15 @@ void TwitchAuth::storeRefreshed(const TwitchCredentials& renewed, std::uint64_t 
     } catch (const AdapterError& e) {
         if (e.kind() == AdapterError::Kind::unauthorized)
             throw;
-        std::lock_guard lock(m_mutex);
-        storeLocked(renewed, epoch, false);
+        store(renewed, epoch, false, false);
         throw;
     } catch (const InputError&) {
         throw; // another client's token
     } catch (const std::exception&) {
-        std::lock_guard lock(m_mutex);
-        storeLocked(renewed, epoch, false);
+        store(renewed, epoch, false, false);
         throw;
     }
-    std::lock_guard lock(m_mutex);
-    storeLocked(renewed, epoch, true);
+    store(renewed, epoch, true, false);
 }
 
 } // namespace skyvane

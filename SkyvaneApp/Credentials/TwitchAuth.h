@@ -20,9 +20,11 @@ namespace skyvane {
 // Signs the user in to Twitch by device code (or a pasted token), keeps the token pair in the
 // vault's "twitch" item and hands out valid credentials, validating at most once an hour and
 // refreshing when close to expiry or refused. Thread-safe: state sits behind one mutex that is
-// never held while waiting on the network or sleeping, so calls interleave where they wait.
+// never held while waiting on the network, the secret store or a sleep, so calls interleave where
+// they wait and a cached answer never waits behind an unlock prompt. Writes and removals of the
+// item are serialised by a second mutex.
 // Disconnecting, signing in or importing starts a new epoch; a validation or refresh begun in an
-// older one is discarded and its caller gets AdapterError::notConnected.
+// older one is discarded and its caller gets AdapterError::notConnected, whatever its outcome.
 class TwitchAuth {
 public:
     // Progress of signIn(): requesting before the device request, codeReady once Twitch answered
@@ -56,11 +58,15 @@ public:
 private:
     TwitchValidation validate(const TwitchCredentials& credentials, std::stop_token stop) const;
     void saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch, std::stop_token stop);
+    TwitchCredentials checkedOrRenewed(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop);
     TwitchCredentials refresh(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop);
     void storeRefreshed(const TwitchCredentials& renewed, std::uint64_t epoch, std::stop_token stop);
-    // Under m_mutex: writes the item and caches the pair, unless the epoch moved on.
-    void storeLocked(const TwitchCredentials& credentials, std::uint64_t epoch, bool validated);
-    TwitchCredentials loadLocked() const;
+    // Writes the item and caches the pair unless the epoch moved on; a new connection then starts
+    // a new epoch.
+    void store(const TwitchCredentials& credentials, std::uint64_t epoch, bool validated, bool newConnection);
+    TwitchCredentials load() const;
+    bool stale(std::uint64_t epoch) const;
+    void throwIfStale(std::uint64_t epoch) const;
     HTTPReply send(const HTTPRequest& request, std::stop_token stop) const;
 
     KeychainVault m_vault;
@@ -69,6 +75,9 @@ private:
     std::shared_ptr<Sleeper> m_sleeper;
     std::string m_base;
 
+    // Held around each write or removal of the item with its epoch check; m_epoch changes only
+    // under it. Taken before m_mutex, never by the cached path.
+    std::mutex m_storeMutex;
     mutable std::mutex m_mutex;
     std::optional<TwitchCredentials> m_cached;
     std::optional<TimePoint> m_validatedAt;

@@ -35,6 +35,9 @@ struct ValueUnref {
 struct ObjectUnref {
     void operator()(SecretService* s) const { g_object_unref(s); }
 };
+struct ItemsFree {
+    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
 
 int statusOf(const GError* error) {
     if (error->domain == SECRET_ERROR) {
@@ -95,6 +98,16 @@ std::unique_ptr<GHashTable, TableUnref> attributes(const std::string& serviceNam
     return std::unique_ptr<GHashTable, TableUnref>(t);
 }
 
+// Whether any item matches, locked ones included; nothing is unlocked and no prompt shown.
+bool anyItem(SecretService* s, GHashTable* attrs) {
+    GError* error = nullptr;
+    std::unique_ptr<GList, ItemsFree> items(
+        secret_service_search_sync(s, schema(), attrs, SECRET_SEARCH_ALL, nullptr, &error));
+    if (error)
+        fail(error);
+    return items != nullptr;
+}
+
 } // namespace
 
 std::optional<std::string> LibsecretStore::read(const std::string& serviceName, const std::string& account) const {
@@ -105,8 +118,13 @@ std::optional<std::string> LibsecretStore::read(const std::string& serviceName, 
         secret_service_lookup_sync(s.get(), schema(), attrs.get(), nullptr, &error));
     if (error)
         fail(error);
-    if (!value)
+    if (!value) {
+        // A locked item whose unlock was dismissed (or could not be prompted) also comes back
+        // empty without an error; only a search tells it from a missing one.
+        if (anyItem(s.get(), attrs.get()))
+            throw SecretStoreError(secretStatus::kDenied);
         return std::nullopt;
+    }
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return std::string(bytes ? bytes : "", bytes ? length : 0);
@@ -129,9 +147,12 @@ void LibsecretStore::remove(const std::string& serviceName, const std::string& a
     const auto s = service();
     const auto attrs = attributes(serviceName, account);
     GError* error = nullptr;
-    // FALSE without an error means there was nothing to remove.
+    // Clearing skips locked items without an error, so what is left decides: nothing left is
+    // success, a remaining (locked) item is a refusal.
     if (!secret_service_clear_sync(s.get(), schema(), attrs.get(), nullptr, &error) && error)
         fail(error);
+    if (anyItem(s.get(), attrs.get()))
+        throw SecretStoreError(secretStatus::kDenied);
 }
 
 } // namespace skyvane

@@ -8,8 +8,10 @@
 #include <libsecret/secret.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -61,6 +63,77 @@ std::vector<std::string> filesHolding(const std::string& needle) {
     }
     return found;
 }
+
+// Locks the default collection for its lifetime. gnome-keyring unlocks only through a prompt, which
+// cannot run here, so the unlock goes through its master-password call on a plain session.
+class LockedDefaultCollection {
+public:
+    LockedDefaultCollection() {
+        GError* error = nullptr;
+        m_service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
+        if (m_service)
+            m_collection = secret_collection_for_alias_sync(m_service, SECRET_COLLECTION_DEFAULT,
+                                                            SECRET_COLLECTION_NONE, nullptr, &error);
+        if (m_collection) {
+            GList* objects = g_list_append(nullptr, m_collection);
+            secret_service_lock_sync(m_service, objects, nullptr, nullptr, &error);
+            g_list_free(objects);
+        }
+        if (error) {
+            ADD_FAILURE() << "could not lock: " << error->message;
+            g_error_free(error);
+        }
+    }
+    ~LockedDefaultCollection() {
+        if (m_collection && !unlock())
+            ADD_FAILURE() << "could not unlock the default collection again";
+        if (m_collection)
+            g_object_unref(m_collection);
+        if (m_service)
+            g_object_unref(m_service);
+    }
+    bool locked() const { return m_collection && secret_collection_get_locked(m_collection); }
+
+private:
+    bool unlock() {
+        const char* password = std::getenv("SKYVANE_KEYRING_PASSWORD");
+        GError* error = nullptr;
+        GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        GVariant* session = !bus ? nullptr
+                                 : g_dbus_connection_call_sync(
+                                       bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                       "org.freedesktop.Secret.Service", "OpenSession",
+                                       g_variant_new("(sv)", "plain", g_variant_new_string("")),
+                                       G_VARIANT_TYPE("(vo)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+        GVariant* done = nullptr;
+        if (session && password) {
+            GVariant* output = nullptr;
+            const char* path = nullptr;
+            g_variant_get(session, "(v&o)", &output, &path);
+            GVariant* secret = g_variant_new(
+                "(o@ay@ays)", path, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+                g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, std::strlen(password), 1), "text/plain");
+            done = g_dbus_connection_call_sync(
+                bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+                "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+                g_variant_new("(o@(oayays))", g_dbus_proxy_get_object_path(G_DBUS_PROXY(m_collection)), secret),
+                nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
+            g_variant_unref(output);
+        }
+        if (error)
+            g_error_free(error);
+        if (done)
+            g_variant_unref(done);
+        if (session)
+            g_variant_unref(session);
+        if (bus)
+            g_object_unref(bus);
+        return done != nullptr;
+    }
+
+    SecretService* m_service = nullptr;
+    SecretCollection* m_collection = nullptr;
+};
 
 std::string uniqueSecret() {
     std::random_device rd;
@@ -123,6 +196,41 @@ TEST_F(SecretServiceTest, StoredSecretIsNotOnDiskInTheClear) {
     vault.write(secret, "kick");
     EXPECT_EQ(vault.read("kick"), secret);
     EXPECT_EQ(filesHolding(secret), std::vector<std::string>{});
+}
+
+TEST_F(SecretServiceTest, LockedKeyringRefusesEveryCallAndKeepsTheItem) {
+    REQUIRE_MODE("keyring");
+    vault.write("kick-token", "kick");
+    {
+        LockedDefaultCollection lock;
+        ASSERT_TRUE(lock.locked());
+        const std::string text = "Keychain access failed (" + std::to_string(secretStatus::kDenied) +
+                                 "). Check this app\u2019s Keychain permission.";
+        const std::function<void()> calls[] = {
+            [&] { vault.read("kick"); },
+            [&] { vault.string("kick"); },
+            [&] { vault.write("other-token", "kick"); },
+            [&] { vault.write("new-token", "facebook.789"); },
+            [&] { vault.remove("kick"); },
+        };
+        for (const auto& call : calls) {
+            try {
+                call();
+                ADD_FAILURE() << "expected a VaultError";
+            } catch (const VaultError& e) {
+                EXPECT_EQ(e.status(), secretStatus::kDenied);
+                EXPECT_EQ(e.what(), text);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "expected a VaultError, got: " << e.what();
+            }
+        }
+        EXPECT_EQ(itemCount("kick"), 1u);
+        EXPECT_EQ(itemCount("facebook.789"), 0u);
+        // Nothing stored under the account: still missing, not refused.
+        EXPECT_EQ(vault.read("never-written"), std::nullopt);
+        EXPECT_NO_THROW(vault.remove("never-written"));
+    }
+    EXPECT_EQ(vault.read("kick"), "kick-token");
 }
 
 TEST_F(SecretServiceTest, WithoutSecretServiceEveryCallFailsAndNothingIsWritten) {

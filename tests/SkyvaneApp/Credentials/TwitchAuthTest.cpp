@@ -8,10 +8,17 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace skyvane {
+
+void PrintTo(const TwitchCredentials& c, std::ostream* os) {
+    *os << "{" << c.clientID << ", " << c.accessToken << ", " << c.refreshToken.value_or("(none)") << "}";
+}
+
 namespace {
 
 using test::ClockedTransport;
@@ -51,6 +58,59 @@ template <class E, class F> E thrown(F&& f) {
         return e;
     }
     throw std::runtime_error("the expected error was not thrown");
+}
+
+// The text of whatever f throws; "(nothing thrown)" when it returns.
+template <class F> std::string errorText(F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(nothing thrown)";
+}
+
+const std::string kConnectText = "Connect this platform in Settings.";
+const std::string kDeniedText = "Access expired or was denied. Reconnect in Settings.";
+const std::string kUnexpectedText = "The platform returned an unexpected response.";
+const std::string kRateText = "The platform rate limit was reached. Checks will resume automatically.";
+const std::string kMismatchText = "This token belongs to a different Twitch client ID.";
+std::string serviceText(int status) {
+    return "The platform could not complete the check (HTTP " + std::to_string(status) + ").";
+}
+
+HTTPReply unreachable() { throw TransportError(TransportError::Kind::failed, "Could not reach Twitch."); }
+
+// Holds the first secret-store call of one kind until released, as a pending unlock prompt does.
+class HeldStoreCall {
+public:
+    HeldStoreCall(test::MemorySecretStore& store, std::string op) : m_store(store) {
+        auto release = m_release.get_future().share();
+        m_store.onCall = [this, op, release](const std::string& called) {
+            if (called != op || m_used.exchange(true))
+                return;
+            m_entered.set_value();
+            release.wait();
+        };
+    }
+    ~HeldStoreCall() {
+        release();
+        m_store.onCall = nullptr;
+    }
+    void waitUntilHeld() { m_entered.get_future().wait(); }
+    void release() {
+        if (!m_released.exchange(true))
+            m_release.set_value();
+    }
+
+private:
+    test::MemorySecretStore& m_store;
+    std::promise<void> m_entered, m_release;
+    std::atomic<bool> m_used{false}, m_released{false};
+};
+
+template <class T> bool readyWithin(std::future<T>& f, std::chrono::milliseconds wait) {
+    return f.wait_for(wait) == std::future_status::ready;
 }
 
 class TwitchAuthTest : public ::testing::Test {
@@ -106,9 +166,20 @@ TEST_F(TwitchAuthTest, BeginRequiresAClientIDAndDecodesTheDeviceCode) {
     EXPECT_EQ(request.url, "https://id.twitch.tv/oauth2/device");
     EXPECT_EQ(request.body, "client_id=cid&scopes=");
 
-    http->answer([](const HTTPRequest&) { return reply(200, R"({"device_code":"dc","interval":"5"})"); });
-    EXPECT_STREQ(thrown<AdapterError>([&] { auth.begin("cid"); }).what(),
-                 "The platform returned an unexpected response.");
+    const struct {
+        int status;
+        std::string body;
+        std::string text;
+    } failures[] = {
+        {200, R"({"device_code":"dc","interval":"5"})", kUnexpectedText},
+        {400, R"({"status":400,"message":"invalid client"})", serviceText(400)},
+        {503, "", serviceText(503)},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.status);
+        http->answer([&](const HTTPRequest&) { return reply(f.status, f.body); });
+        EXPECT_EQ(thrown<AdapterError>([&] { auth.begin("cid"); }).what(), f.text);
+    }
 }
 
 struct PollCase {
@@ -172,6 +243,16 @@ TEST_F(TwitchAuthTest, PollingEndsAtTheDeadline) {
     EXPECT_EQ(store->size(), 0u);
 }
 
+TEST_F(TwitchAuthTest, TheLastPollAfterTheDeadlineStillSignsIn) {
+    scriptDeviceFlow(5, 12, {kPendingError, kPendingError});
+    const TimePoint start = clock->now();
+    auth.complete("cid", {"dc", "U", "https://www.twitch.tv/activate", 5, 12});
+    const auto sent = http->sent();
+    ASSERT_EQ(sent.size(), 4u); // three polls, then the validation
+    EXPECT_EQ(secondsBetween(start, sent[2].at), 15);
+    EXPECT_EQ(stored(), (TwitchCredentials{"cid", "at1", "rt1"}));
+}
+
 TEST_F(TwitchAuthTest, PollingErrorsEndTheSignInWithoutStoring) {
     const struct {
         int status;
@@ -183,6 +264,7 @@ TEST_F(TwitchAuthTest, PollingErrorsEndTheSignInWithoutStoring) {
         {400, R"(["authorization_pending"])", "The platform returned an unexpected response."},
         {400, "Bad Request", "The platform returned an unexpected response."},
         {401, "", "Access expired or was denied. Reconnect in Settings."},
+        {403, "", "Access expired or was denied. Reconnect in Settings."},
         {429, "", "The platform rate limit was reached. Checks will resume automatically."},
         {503, "", "The platform could not complete the check (HTTP 503)."},
         {200, R"({"refresh_token":"r"})", "The platform returned an unexpected response."},
@@ -344,19 +426,127 @@ TEST_F(TwitchAuthTest, TokensWithoutRefreshTokenCannotBeRenewed) {
     EXPECT_EQ(paths(), (std::vector<std::string>{"GET /oauth2/validate", "GET /oauth2/validate"}));
 }
 
-TEST_F(TwitchAuthTest, OtherValidationFailuresLeaveTheStateAsItWas) {
+TEST_F(TwitchAuthTest, OtherValidationFailuresPassThroughAndLeaveTheStateAsItWas) {
+    const struct {
+        std::function<HTTPReply()> validation;
+        std::string text;
+    } cases[] = {
+        {unreachable, "Could not reach Twitch."},
+        {[] { return reply(503, ""); }, serviceText(503)},
+        {[] { return reply(429, ""); }, kRateText},
+        {[] { return reply(200, R"({"client_id":)"); }, kUnexpectedText},
+        {[] { return reply(200, R"({"expires_in":5000})"); }, kUnexpectedText},
+        {[] { return reply(200, validJson("CID")); }, kMismatchText},
+    };
     const TwitchCredentials c{"cid", "at", "rt"};
-    storeItem(c);
-    http->answer([](const HTTPRequest&) -> HTTPReply {
-        throw TransportError(TransportError::Kind::failed, "Could not reach Twitch.");
-    });
-    EXPECT_THROW(auth.credentials(), TransportError);
-    http->answer([](const HTTPRequest&) { return reply(503, ""); });
-    EXPECT_THROW(auth.credentials(), AdapterError);
-    http->answer([](const HTTPRequest&) { return reply(200, validJson("cid")); });
-    EXPECT_EQ(auth.credentials(), c);
-    EXPECT_EQ(stored(), c);
-    EXPECT_EQ(http->sent().size(), 3u); // each call tried again; no refresh
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        storeItem(c);
+        http = std::make_shared<ClockedTransport>(clock);
+        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        bool failing = true;
+        http->answer([&](const HTTPRequest&) { return failing ? k.validation() : reply(200, validJson("cid")); });
+
+        EXPECT_EQ(errorText([&] { fresh.credentials(); }), k.text); // stored, nothing validated yet
+        failing = false;
+        EXPECT_EQ(fresh.credentials(), c);
+        clock->advance(3500);
+        failing = true;
+        EXPECT_EQ(errorText([&] { fresh.credentials(); }), k.text); // validated once, now due
+        failing = false;
+        EXPECT_EQ(fresh.credentials(), c); // still due: validated again, never refreshed
+        EXPECT_EQ(paths(), std::vector<std::string>(4, "GET /oauth2/validate"));
+        EXPECT_EQ(stored(), c);
+    }
+}
+
+TEST_F(TwitchAuthTest, RefreshFailuresKeepTheOldPair) {
+    const struct {
+        std::function<HTTPReply()> refresh;
+        std::string text;
+    } cases[] = {
+        {[] { return reply(400, R"({"status":400,"message":"Invalid refresh token"})"); }, serviceText(400)},
+        {[] { return reply(401, "{}"); }, kDeniedText},
+        {[] { return reply(429, ""); }, kRateText},
+        {[] { return reply(200, R"({"refresh_token":"r1"})"); }, kUnexpectedText},
+        {[] { return reply(200, "<html>"); }, kUnexpectedText},
+        {unreachable, "Could not reach Twitch."},
+    };
+    const TwitchCredentials old{"cid", "old", "r0"};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        storeItem(old);
+        http = std::make_shared<ClockedTransport>(clock);
+        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        http->answer([&](const HTTPRequest& r) {
+            return pathOf(r) == "/oauth2/token" ? k.refresh() : reply(401, "{}");
+        });
+        EXPECT_EQ(errorText([&] { fresh.credentials(); }), k.text);
+        EXPECT_EQ(stored(), old);
+        EXPECT_EQ(errorText([&] { fresh.credentials(); }), k.text); // tried again from the same pair
+        EXPECT_EQ(paths(), (std::vector<std::string>{"GET /oauth2/validate", "POST /oauth2/token",
+                                                     "GET /oauth2/validate", "POST /oauth2/token"}));
+        EXPECT_EQ(http->sent().back().request.body,
+                  "client_id=cid&grant_type=refresh_token&refresh_token=r0");
+    }
+}
+
+TEST_F(TwitchAuthTest, ErrorTextsNeverCarryTheTokens) {
+    const std::string access = "acc-3f9a1c0d", refresh = "ref-77b2e05e";
+    const std::string echo = R"({"status":400,"message":"token )" + access + " " + refresh + R"("})";
+    const std::string valid =
+        R"({"clientID":"cid","accessToken":")" + access + R"(","refreshToken":")" + refresh + "\"}";
+    using Answer = std::function<HTTPReply(const HTTPRequest&)>;
+    const Answer refused = [&](const HTTPRequest& r) {
+        return pathOf(r) == "/oauth2/token" ? reply(200, R"({"access_token":")" + access + "2\"}")
+                                            : reply(401, echo);
+    };
+    const struct {
+        std::string item;
+        Answer answer;
+    } cases[] = {
+        // Malformed stored items.
+        {valid.substr(0, valid.size() - 2), refused},
+        {R"({"clientID":7,"accessToken":")" + access + "\"}", refused},
+        {R"({"clientID":"cid","accessToken":")" + access + R"(","refreshToken":5})", refused},
+        {R"({"clientID":"cid","refreshToken":")" + refresh + "\"}", refused},
+        {"\xFF" + access, refused},
+        // Validation failures.
+        {valid, [&](const HTTPRequest&) { return reply(503, echo); }},
+        {valid, [&](const HTTPRequest&) { return reply(429, echo); }},
+        {valid, [&](const HTTPRequest&) { return reply(200, R"({"client_id":")" + access + "\"}"); }},
+        {valid, [&](const HTTPRequest&) { return reply(200, "{" + echo); }},
+        // Refresh failures, and the refreshed token's own validation.
+        {valid,
+         [&](const HTTPRequest& r) {
+             return pathOf(r) == "/oauth2/token" ? reply(400, echo) : reply(401, echo);
+         }},
+        {valid,
+         [&](const HTTPRequest& r) {
+             return pathOf(r) == "/oauth2/token" ? reply(200, "[" + echo) : reply(401, echo);
+         }},
+        {valid, refused},
+        {valid,
+         [&](const HTTPRequest& r) {
+             if (pathOf(r) == "/oauth2/token")
+                 return reply(200, R"({"access_token":")" + access + "2\"}");
+             return authorization(r) == "OAuth " + access ? reply(401, echo)
+                                                          : reply(200, R"({"client_id":")" + refresh + "\"}");
+         }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        vault.write(cases[i].item, "twitch");
+        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        http->answer(cases[i].answer);
+        const auto text = errorText([&] { fresh.credentials(); });
+        EXPECT_NE(text, "(nothing thrown)");
+        EXPECT_EQ(text.find(access), std::string::npos) << text;
+        EXPECT_EQ(text.find(refresh), std::string::npos) << text;
+    }
+    http->answer([&](const HTTPRequest&) { return reply(401, echo); });
+    const auto text = errorText([&] { auth.importToken("cid", access); });
+    EXPECT_EQ(text.find(access), std::string::npos) << text;
 }
 
 TEST_F(TwitchAuthTest, UnreadableItemCountsAsConnectedButFailsToDecode) {
@@ -389,43 +579,178 @@ TEST_F(TwitchAuthTest, DisconnectForgetsTheCacheOnlyWhenTheItemIsGone) {
     EXPECT_EQ(http->sent().size(), 1u);
 }
 
-TEST_F(TwitchAuthTest, DisconnectDuringValidationOrRefreshSticks) {
-    for (const bool duringRefresh : {false, true}) {
-        SCOPED_TRACE(duringRefresh);
-        storeItem({"cid", "at", "rt"});
+// A validation or refresh still in flight when the user disconnects, imports or signs in anew
+// ends in notConnected whatever it got back, and leaves the newer state alone.
+TEST_F(TwitchAuthTest, ResultsOfASupersededConnectionAreDiscarded) {
+    enum class Then { disconnect, import, signIn };
+    enum class During { validation, refresh };
+    const struct {
+        Then then;
+        During during;
+        std::optional<std::string> refreshToken; // of the pair in flight
+        std::function<HTTPReply()> answer;      // to the request in flight
+    } cases[] = {
+        {Then::disconnect, During::validation, "rt", [] { return reply(200, validJson("cid")); }},
+        {Then::disconnect, During::validation, std::nullopt, [] { return reply(401, "{}"); }},
+        {Then::disconnect, During::validation, std::nullopt, [] { return reply(200, validJson("cid", 60)); }},
+        {Then::disconnect, During::validation, "rt", [] { return reply(429, ""); }},
+        {Then::disconnect, During::validation, "rt", [] { return reply(503, ""); }},
+        {Then::disconnect, During::validation, "rt", unreachable},
+        {Then::disconnect, During::validation, "rt", [] { return reply(200, validJson("Other")); }},
+        {Then::disconnect, During::refresh, "rt",
+         [] { return reply(200, R"({"access_token":"new","refresh_token":"rt2"})"); }},
+        {Then::disconnect, During::refresh, "rt",
+         [] { return reply(400, R"({"message":"Invalid refresh token"})"); }},
+        {Then::import, During::validation, "rt", [] { return reply(200, validJson("cid")); }},
+        {Then::import, During::validation, std::nullopt, [] { return reply(401, "{}"); }},
+        {Then::import, During::refresh, "rt",
+         [] { return reply(200, R"({"access_token":"new","refresh_token":"rt2"})"); }},
+        {Then::signIn, During::validation, "rt", [] { return reply(200, validJson("cid")); }},
+        {Then::signIn, During::validation, "rt", [] { return reply(429, ""); }},
+        {Then::signIn, During::refresh, "rt",
+         [] { return reply(200, R"({"access_token":"new","refresh_token":"rt2"})"); }},
+        {Then::signIn, During::refresh, "rt", unreachable},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(i);
+        storeItem({"cid", "old", c.refreshToken});
+        http = std::make_shared<ClockedTransport>(clock);
+        sleeper = std::make_shared<test::VirtualSleeper>(clock);
+        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        const auto supersede = [&] {
+            if (c.then == Then::disconnect)
+                fresh.disconnect();
+            else if (c.then == Then::import)
+                fresh.importToken("cid", "pasted");
+            else
+                fresh.signIn("cid", {});
+        };
+        bool inFlight = true;
         http->answer([&](const HTTPRequest& r) {
-            if (pathOf(r) == "/oauth2/token") {
-                auth.disconnect();
-                return reply(200, R"({"access_token":"new","refresh_token":"rt2"})");
-            }
-            if (!duringRefresh)
-                auth.disconnect();
-            return duringRefresh && authorization(r) == "OAuth at" ? reply(401, "{}") : reply(200, validJson("cid"));
+            const auto path = pathOf(r);
+            if (path == "/oauth2/device")
+                return reply(200, deviceJson(5, 600));
+            if (path == "/oauth2/token" && r.body.find("device_code") != std::string::npos)
+                return reply(200, R"({"access_token":"signed","refresh_token":"rs"})");
+            const bool ours = path == "/oauth2/token" || authorization(r) == "OAuth old";
+            if (!ours)
+                return reply(200, validJson("cid")); // the token that superseded it
+            if (c.during == During::refresh && path == "/oauth2/validate")
+                return reply(401, "{}");
+            if (std::exchange(inFlight, false))
+                supersede();
+            return c.answer();
         });
-        EXPECT_EQ(thrown<AdapterError>([&] { auth.credentials(); }).kind(), AdapterError::Kind::notConnected);
-        EXPECT_EQ(store->size(), 0u);
+        EXPECT_EQ(errorText([&] { fresh.credentials(); }), kConnectText);
+
+        const std::optional<TwitchCredentials> after =
+            c.then == Then::disconnect ? std::nullopt
+            : c.then == Then::import   ? std::optional<TwitchCredentials>({"cid", "pasted", std::nullopt})
+                                       : std::optional<TwitchCredentials>({"cid", "signed", "rs"});
+        EXPECT_EQ(stored(), after);
         const auto before = http->sent().size();
-        EXPECT_EQ(thrown<AdapterError>([&] { auth.credentials(); }).kind(), AdapterError::Kind::notConnected);
-        EXPECT_EQ(http->sent().size(), before);
+        if (after) {
+            EXPECT_EQ(fresh.credentials(), *after);
+        } else {
+            EXPECT_EQ(errorText([&] { fresh.credentials(); }), kConnectText);
+        }
+        EXPECT_EQ(http->sent().size(), before); // from memory, or nothing to ask about
     }
 }
 
-TEST_F(TwitchAuthTest, ImportDuringAnOlderValidationWins) {
-    storeItem({"cid", "old", "rt"});
-    bool imported = false;
+// A validation that was slow to answer must not put back the pair a refresh has just replaced:
+// that pair's refresh token is spent.
+TEST_F(TwitchAuthTest, ASlowValidationDoesNotUndoANewerRefresh) {
+    const TwitchCredentials old{"cid", "old", "r0"}, renewed{"cid", "new", "r1"};
+    storeItem(old);
+    bool first = true;
     http->answer([&](const HTTPRequest& r) {
-        if (authorization(r) == "OAuth old" && !imported) {
-            imported = true;
-            auth.importToken("cid", "pasted");
+        if (pathOf(r) == "/oauth2/token")
+            return reply(200, R"({"access_token":"new","refresh_token":"r1"})");
+        if (authorization(r) == "OAuth new")
+            return reply(200, validJson("cid"));
+        if (std::exchange(first, false)) {
+            EXPECT_EQ(auth.credentials(), renewed); // a second caller is refused and refreshes
+            return reply(200, validJson("cid"));    // then the first caller hears "valid"
         }
-        return reply(200, validJson("cid"));
+        return reply(401, "{}");
     });
-    EXPECT_EQ(thrown<AdapterError>([&] { auth.credentials(); }).kind(), AdapterError::Kind::notConnected);
-    const TwitchCredentials pasted{"cid", "pasted", std::nullopt};
-    EXPECT_EQ(stored(), pasted);
+    EXPECT_EQ(auth.credentials(), renewed);
+    EXPECT_EQ(stored(), renewed);
     const auto before = http->sent().size();
-    EXPECT_EQ(auth.credentials(), pasted);
+    EXPECT_EQ(auth.credentials(), renewed);
     EXPECT_EQ(http->sent().size(), before);
+}
+
+// Secret-store calls can wait on an unlock prompt for as long as the user leaves it open.
+TEST_F(TwitchAuthTest, ACachedAnswerNeverWaitsOnTheSecretStore) {
+    const TwitchCredentials c{"cid", "at", "rt"};
+    const struct {
+        std::string held;
+        std::function<void(TwitchAuth&)> call;
+        std::optional<TwitchCredentials> after;
+    } cases[] = {
+        {"remove", [](TwitchAuth& a) { a.disconnect(); }, std::nullopt},
+        {"write", [](TwitchAuth& a) { a.importToken("cid", "pasted"); },
+         TwitchCredentials{"cid", "pasted", std::nullopt}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.held);
+        storeItem(c);
+        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        http->answer([](const HTTPRequest&) { return reply(200, validJson("cid")); });
+        ASSERT_EQ(fresh.credentials(), c);
+
+        HeldStoreCall held(*store, k.held);
+        auto slow = std::async(std::launch::async, [&] { k.call(fresh); });
+        held.waitUntilHeld();
+        auto cached = std::async(std::launch::async, [&] { return fresh.credentials(); });
+        const bool answered = readyWithin(cached, std::chrono::seconds(5));
+        held.release();
+        slow.get();
+        EXPECT_TRUE(answered);
+        if (answered) {
+            EXPECT_EQ(cached.get(), c);
+        }
+        EXPECT_EQ(stored(), k.after);
+    }
+}
+
+TEST_F(TwitchAuthTest, AReadWaitingOnTheSecretStoreHoldsNothingUp) {
+    storeItem({"cid", "at", "rt"});
+    http->answer([](const HTTPRequest&) { return reply(200, validJson("cid")); });
+    HeldStoreCall held(*store, "read");
+    auto loading = std::async(std::launch::async, [&] { return errorText([&] { auth.credentials(); }); });
+    held.waitUntilHeld();
+    auto disconnecting = std::async(std::launch::async, [&] { auth.disconnect(); });
+    const bool disconnected = readyWithin(disconnecting, std::chrono::seconds(5));
+    held.release();
+    disconnecting.get();
+    EXPECT_TRUE(disconnected);
+    EXPECT_EQ(loading.get(), kConnectText); // it read the item from before the disconnect
+    EXPECT_EQ(store->size(), 0u);
+}
+
+// A removal waits for a write in progress, so a refreshed pair cannot land after a disconnect.
+TEST_F(TwitchAuthTest, DisconnectWaitsForAWriteInProgress) {
+    storeItem({"cid", "old", "r0"});
+    http->answer([](const HTTPRequest& r) {
+        if (pathOf(r) == "/oauth2/token")
+            return reply(200, R"({"access_token":"new","refresh_token":"r1"})");
+        return authorization(r) == "OAuth old" ? reply(401, "{}") : reply(200, validJson("cid"));
+    });
+    HeldStoreCall held(*store, "write");
+    auto refreshing = std::async(std::launch::async, [&] { return auth.credentials(); });
+    held.waitUntilHeld();
+    auto disconnecting = std::async(std::launch::async, [&] { auth.disconnect(); });
+    const bool overtook = readyWithin(disconnecting, std::chrono::milliseconds(200));
+    held.release();
+    disconnecting.get();
+    EXPECT_FALSE(overtook);
+    EXPECT_EQ(refreshing.get(), (TwitchCredentials{"cid", "new", "r1"}));
+    EXPECT_EQ(store->size(), 0u);
+    EXPECT_EQ(errorText([&] { auth.credentials(); }), kConnectText);
 }
 
 TEST_F(TwitchAuthTest, RefreshedPairIsKeptUnlessItsValidationRefusesIt) {
