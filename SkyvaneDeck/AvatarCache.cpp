@@ -65,7 +65,8 @@ const QImage* AvatarCache::picture(const std::string& url) const {
 }
 
 void AvatarCache::request(const std::string& url) {
-    if (m_pictures.count(url) || m_downloads.count(url) || m_pictures.size() >= kMaxPictures)
+    if (!url.starts_with("https:") || m_pictures.count(url) || m_downloads.count(url) ||
+        m_pictures.size() >= kMaxPictures)
         return;
     if (const auto failed = m_failedAt.find(url);
         failed != m_failedAt.end() && secondsBetween(failed->second, m_now()) < kRetryDelay)

@@ -32,8 +32,8 @@ public:
     // The picture of a link, or null.
     const QImage* picture(const std::string& url) const;
 
-    // Starts a download of `url` unless it is cached, in flight, failed less than kRetryDelay ago,
-    // or kMaxPictures are cached. The caller admits only https links.
+    // Starts a download of `url` unless it is not an https link, is cached, in flight, failed less
+    // than kRetryDelay ago, or kMaxPictures are cached. The transport refuses redirects off https.
     void request(const std::string& url);
 
     std::size_t size() const { return m_pictures.size(); }

@@ -4,6 +4,9 @@
 
 #include "SkyvaneCore/AtomicFile.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <exception>
 
@@ -41,6 +44,14 @@ std::optional<std::uint16_t> parsePort(std::string_view text) {
     if (value == 0)
         return std::nullopt;
     return static_cast<std::uint16_t>(value);
+}
+
+int connectTimeoutMs() {
+    const QByteArray text = qgetenv("SKYVANE_DECK_CONNECT_TIMEOUT_MS");
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    // Only ever shortens the wait: a bad or larger value keeps the default.
+    return ok && value > 0 && value < kConnectTimeoutMs ? value : kConnectTimeoutMs;
 }
 
 void renderPreview(const std::filesystem::path& assets, const std::optional<std::string>& stateWord,

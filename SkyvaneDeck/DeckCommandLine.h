@@ -23,6 +23,11 @@ struct DeckCommandLine {
 // Digits with an optional leading "+", at most 65535 and not 0; none otherwise.
 std::optional<std::uint16_t> parsePort(std::string_view text);
 
+// How long the first connection may take, handshake included, before it counts as a disconnect:
+// kConnectTimeoutMs, or a shorter wait from SKYVANE_DECK_CONNECT_TIMEOUT_MS (tests only).
+inline constexpr int kConnectTimeoutMs = 10'000;
+int connectTimeoutMs();
+
 // Preview mode: draws one key for the state word (default "live") and writes it as PNG to `path`
 // (relative to the current directory). A write error is ignored.
 void renderPreview(const std::filesystem::path& assets, const std::optional<std::string>& stateWord,

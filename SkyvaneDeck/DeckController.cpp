@@ -32,6 +32,11 @@ DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTr
       m_avatars(std::move(transport), now), m_now(std::move(now)) {
     m_timer.setInterval(kPassMs);
     connect(&m_timer, &QTimer::timeout, this, &DeckController::pass);
+    // A host that accepts the connection but never answers the handshake must not hold the companion.
+    m_connectTimer.setSingleShot(true);
+    m_connectTimer.setInterval(m_options.connectTimeoutMs);
+    connect(&m_connectTimer, &QTimer::timeout, this, &DeckController::connectionEnded);
+    connect(&m_socket, &QWebSocket::connected, &m_connectTimer, &QTimer::stop);
     connect(&m_socket, &QWebSocket::connected, this, &DeckController::registerPlugin);
     connect(&m_socket, &QWebSocket::disconnected, this, &DeckController::connectionEnded);
     connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &DeckController::connectionEnded);
@@ -41,6 +46,7 @@ DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTr
 }
 
 void DeckController::run() {
+    m_connectTimer.start();
     m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_options.port)));
 }
 
@@ -57,7 +63,11 @@ void DeckController::connectionEnded() {
     m_ended = true;
     std::cout << kDisconnectLine << std::endl;
     m_timer.stop();
-    m_socket.close(QWebSocketProtocol::CloseCodeNormal);
+    m_connectTimer.stop();
+    if (m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.close(QWebSocketProtocol::CloseCodeNormal);
+    else
+        m_socket.abort(); // no handshake to close
     emit finished();
 }
 
@@ -125,8 +135,7 @@ void DeckController::render(const std::string& context, const std::string& id) {
     const KeyFace face = describeKey(m_state.current(), id, m_now());
     const QImage* avatar = nullptr;
     if (face.avatarURL) {
-        if (face.avatarURL->starts_with("https:"))
-            m_avatars.request(*face.avatarURL);
+        m_avatars.request(*face.avatarURL);
         avatar = m_avatars.picture(*face.avatarURL);
     }
     const QString& message = imageMessage(context, face, avatar);

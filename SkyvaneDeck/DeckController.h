@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AvatarCache.h"
+#include "DeckCommandLine.h"
 #include "KeyFace.h"
 #include "KeyRenderer.h"
 #include "StateFileReader.h"
@@ -29,6 +30,7 @@ struct DeckOptions {
     std::string registerEvent;
     std::filesystem::path assets;
     std::filesystem::path stateFile;
+    int connectTimeoutMs = kConnectTimeoutMs;
 };
 
 // The Stream Deck plugin client: registers on ws://127.0.0.1:<port>, follows the state file
@@ -70,6 +72,7 @@ private:
     DeckOptions m_options;
     QWebSocket m_socket;
     QTimer m_timer;
+    QTimer m_connectTimer;
     KeyRenderer m_renderer;
     StateFileReader m_state;
     AvatarCache m_avatars;

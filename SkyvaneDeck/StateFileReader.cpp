@@ -9,6 +9,9 @@
 
 namespace skyvane {
 
+StateFileReader::StateFileReader(std::filesystem::path path, ReadFile readFile)
+    : m_path(std::move(path)), m_readFile(readFile ? std::move(readFile) : ReadFile(readWholeFile)) {}
+
 std::filesystem::path StateFileReader::defaultPath() {
     if (const char* path = std::getenv("SKYVANE_STATE_FILE"))
         return path;
@@ -28,15 +31,23 @@ const std::optional<Snapshot>& StateFileReader::read() {
     if (m_identity == identity)
         return m_snapshot;
 
-    m_identity = identity;
     m_snapshot.reset();
     ++m_decodes;
+    std::string bytes;
     try {
-        Snapshot snapshot = decodeSnapshot(readWholeFile(m_path));
+        bytes = m_readFile(m_path);
+    } catch (const std::exception&) {
+        // A failed read says nothing about the content: the next pass tries again.
+        m_identity.reset();
+        return m_snapshot;
+    }
+    m_identity = identity;
+    try {
+        Snapshot snapshot = decodeSnapshot(bytes);
         if (snapshot.schemaVersion == 1)
             m_snapshot = std::move(snapshot);
     } catch (const std::exception&) {
-        // An unreadable or malformed file means "no state" until it changes; nothing is printed.
+        // A file that does not decode stays "no state" until it changes; nothing is printed.
     }
     return m_snapshot;
 }

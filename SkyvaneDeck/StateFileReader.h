@@ -3,7 +3,9 @@
 #include "SkyvaneCore/Snapshot.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 #include <sys/types.h>
 
 namespace skyvane {
@@ -12,7 +14,10 @@ namespace skyvane {
 // read and decoded again only when its identity, size or times change. Never writes. Not thread-safe.
 class StateFileReader {
 public:
-    explicit StateFileReader(std::filesystem::path path) : m_path(std::move(path)) {}
+    using ReadFile = std::function<std::string(const std::filesystem::path&)>;
+
+    // `readFile` returns the file's bytes or throws; the default reads it from disk.
+    explicit StateFileReader(std::filesystem::path path, ReadFile readFile = {});
 
     // $SKYVANE_STATE_FILE when set (whatever its value, the empty text included), else
     // state.json in TrackingStore::standardDirectory().
@@ -39,6 +44,7 @@ private:
     };
 
     std::filesystem::path m_path;
+    ReadFile m_readFile;
     std::optional<Identity> m_identity;
     std::optional<Snapshot> m_snapshot;
     long long m_decodes = 0;

@@ -12,11 +12,14 @@
 // The companion never needs a display and always exits 0 (the Stream Deck host restarts it).
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Taken before Qt removes the options it knows from argv.
     const skyvane::DeckCommandLine commandLine{std::vector<std::string>(argv, argv + argc)};
-    QGuiApplication app(argc, argv);
+    // Qt sees only the platform choice: "-platform" outranks an inherited QT_QPA_PLATFORM, and the
+    // environment stays untouched for the application that "openApp" starts.
+    char platformFlag[] = "-platform";
+    char platformName[] = "offscreen";
+    char* qtArgv[] = {argv[0], platformFlag, platformName, nullptr};
+    int qtArgc = 3;
+    QGuiApplication app(qtArgc, qtArgv);
 
     const auto assets = commandLine.assetsFolder();
     if (const auto preview = commandLine.value("--render-preview")) {
@@ -30,7 +33,8 @@ int main(int argc, char** argv) {
         std::cout << "Launch this companion through Stream Deck." << std::endl;
         return 0;
     }
-    skyvane::DeckController controller({*port, *uuid, *registerEvent, assets, skyvane::StateFileReader::defaultPath()},
+    skyvane::DeckController controller({*port, *uuid, *registerEvent, assets, skyvane::StateFileReader::defaultPath(),
+                                        skyvane::connectTimeoutMs()},
                                        std::make_shared<skyvane::CurlTransport>(), skyvane::systemNow);
     QObject::connect(&controller, &skyvane::DeckController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -51,10 +51,20 @@ bool DeckHost::waitForConnection(int timeoutMs) {
     return waitUntil([this] { return m_client != nullptr; }, timeoutMs);
 }
 
+// Without a companion connected these do nothing, so a failed start fails its test, not the program.
 void DeckHost::send(const nlohmann::json& message) { sendText(QString::fromStdString(message.dump())); }
-void DeckHost::sendText(const QString& text) { m_client->sendTextMessage(text); }
-void DeckHost::sendBinary(const QByteArray& bytes) { m_client->sendBinaryMessage(bytes); }
-void DeckHost::closeConnection() { m_client->close(); }
+void DeckHost::sendText(const QString& text) {
+    if (m_client)
+        m_client->sendTextMessage(text);
+}
+void DeckHost::sendBinary(const QByteArray& bytes) {
+    if (m_client)
+        m_client->sendBinaryMessage(bytes);
+}
+void DeckHost::closeConnection() {
+    if (m_client)
+        m_client->close();
+}
 
 std::optional<nlohmann::json> DeckHost::waitFor(const std::function<bool(const nlohmann::json&)>& match, size_t from,
                                                 int timeoutMs) {

@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace skyvane {
 namespace {
@@ -81,7 +87,7 @@ protected:
 
 TEST_F(DeckHostTest, RegistersThenDrawsKeysAndResendsOnlyLiveOnes) {
     writeState();
-    startConnected();
+    ASSERT_NO_FATAL_FAILURE(startConnected());
     EXPECT_EQ(m_host.received().front(), json({{"event", "registerPlugin"}, {"uuid", test::DeckHost::kPluginUUID}}));
 
     m_host.send(appear("live", kAnn));
@@ -111,8 +117,8 @@ TEST_F(DeckHostTest, RegistersThenDrawsKeysAndResendsOnlyLiveOnes) {
 }
 
 TEST_F(DeckHostTest, KeyPressOpensTheSafeLinkExactlyOrShowsAnAlert) {
-    writeState(60); // stale state still opens links
-    startConnected();
+    writeState(120); // stale state still opens links
+    ASSERT_NO_FATAL_FAILURE(startConnected());
     for (const auto& [context, id] : {std::pair{"ann", kAnn}, {"bob", kBob}, {"eve", kEve}})
         m_host.send(appear(context, id));
     m_host.send(appear("none", std::nullopt));
@@ -130,8 +136,10 @@ TEST_F(DeckHostTest, KeyPressOpensTheSafeLinkExactlyOrShowsAnAlert) {
 }
 
 TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntry) {
+    // A desktop session's platform choice, which the launched application must still see.
+    m_host.environment().insert("QT_QPA_PLATFORM", "xcb");
     writeState();
-    startConnected();
+    ASSERT_NO_FATAL_FAILURE(startConnected());
     const json expected = {
         {"event", "sendToPropertyInspector"},
         {"action", "com.mossgateapplications.skyvane.creator"},
@@ -150,7 +158,8 @@ TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntr
 
     const auto marker = m_dir.path() / "launched";
     const auto script = m_dir.path() / "launch.sh";
-    std::ofstream(script) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nenv > '" << marker.string() << ".part' && mv '" << marker.string() << ".part' '"
+                          << marker.string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(m_dir.path() / "xdg" / "applications");
     std::ofstream(m_dir.path() / "xdg" / "applications" / "com.mossgateapplications.skyvane.desktop")
@@ -162,12 +171,19 @@ TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntr
     const auto stale = m_host.waitFor(eventFor("sendToPropertyInspector", "pi"), mark);
     ASSERT_TRUE(stale);
     EXPECT_EQ((*stale)["payload"]["appAvailable"], false);
-    EXPECT_TRUE(test::waitUntil([&] { return std::filesystem::exists(marker); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return std::filesystem::exists(marker); }, 10000));
+    std::ifstream launched(marker);
+    std::vector<std::string> platformLines;
+    for (std::string line; std::getline(launched, line);)
+        if (line.starts_with("QT_QPA_PLATFORM="))
+            platformLines.push_back(line);
+    EXPECT_EQ(platformLines, std::vector<std::string>{"QT_QPA_PLATFORM=xcb"})
+        << "the application gets the environment the companion was given";
 }
 
 TEST_F(DeckHostTest, DataFramesCountAsTextAndMalformedMessagesAreIgnored) {
     writeState();
-    startConnected();
+    ASSERT_NO_FATAL_FAILURE(startConnected());
     m_host.sendText("[1, 2]");
     m_host.sendText(R"({"event": "willAppear"})");
     m_host.sendText(R"({"event": 5, "context": "x"})");
@@ -188,6 +204,47 @@ TEST_F(DeckHostTest, EndsWithStatusZeroAndTheLineWhenTheConnectionEnds) {
         EXPECT_EQ(host.waitForExit(), 0);
         EXPECT_EQ(host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
     }
+}
+
+TEST_F(DeckHostTest, RunsOffscreenWhateverPlatformItInherits) {
+    writeState();
+    for (const char* platform : {"xcb", "wayland", "no-such-platform"}) {
+        SCOPED_TRACE(platform);
+        test::DeckHost host;
+        host.environment().insert("SKYVANE_STATE_FILE", QString::fromStdString(m_store.stateFile().string()));
+        host.environment().insert("QT_QPA_PLATFORM", platform);
+        host.environment().remove("DISPLAY");
+        host.environment().remove("WAYLAND_DISPLAY");
+        host.start();
+        ASSERT_TRUE(host.waitForConnection());
+        host.send(appear("k", kBob));
+        const auto image = host.waitFor(eventFor("setImage", "k"));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(imageOf(*image).size(), QSize(144, 144));
+        host.closeConnection();
+        EXPECT_EQ(host.waitForExit(), 0);
+        EXPECT_EQ(host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
+
+        const QString preview = QString::fromStdString((m_dir.path() / (std::string(platform) + ".png")).string());
+        test::DeckHost previewHost;
+        previewHost.environment() = host.environment();
+        previewHost.startWith({"--render-preview", preview});
+        EXPECT_EQ(previewHost.waitForExit(), 0);
+        EXPECT_EQ(QImage(preview).size(), QSize(144, 144));
+    }
+}
+
+TEST_F(DeckHostTest, AHostThatNeverAnswersTheHandshakeIsADisconnect) {
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    std::vector<std::unique_ptr<QTcpSocket>> accepted; // held open, never answered
+    QObject::connect(&silent, &QTcpServer::newConnection, &silent,
+                     [&] { accepted.emplace_back(silent.nextPendingConnection()); });
+    m_host.environment().insert("SKYVANE_DECK_CONNECT_TIMEOUT_MS", "200");
+    m_host.startWith({"-port", QString::number(silent.serverPort()), "-pluginUUID", "U", "-registerEvent", "r"});
+    EXPECT_EQ(m_host.waitForExit(), 0);
+    EXPECT_EQ(accepted.size(), 1u) << "the companion reached the listener";
+    EXPECT_EQ(m_host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
 }
 
 TEST_F(DeckHostTest, NoHostListeningIsADisconnect) {

@@ -72,7 +72,8 @@ protected:
     // Loads the page, connects it as the host would and relays the companion's creator list.
     void open(const json& settings) {
         bool loaded = false;
-        QObject::connect(&m_view, &QWebEnginePage::loadFinished, [&](bool ok) { loaded = ok; });
+        const QObject scope; // ends the connection with this call
+        QObject::connect(&m_view, &QWebEnginePage::loadFinished, &scope, [&](bool ok) { loaded = ok; });
         m_view.load(QUrl::fromLocalFile(SKYVANE_DECK_PACKAGE_DIR "/PropertyInspector/index.html"));
         ASSERT_TRUE(test::waitUntil([&] { return loaded; }, 30000));
         const json actionInfo = {{"action", "com.mossgateapplications.skyvane.creator"}, {"context", "key1"},
@@ -139,6 +140,26 @@ TEST_F(InspectorTest, KeepsAnEarlierChoiceSelectedWithoutSavingIt) {
     open({{"creatorID", kAnn}});
     EXPECT_EQ(evaluate("document.getElementById('creator').value").toString(), QString::fromStdString(kAnn));
     EXPECT_TRUE(fromPage("setSettings").empty());
+}
+
+TEST_F(InspectorTest, SettingsFromTheHostRedrawTheList) {
+    open(json::object());
+    const auto settingsArrive = [&](const std::string& id) {
+        m_page->sendTextMessage(QString::fromStdString(
+            json({{"event", "didReceiveSettings"}, {"action", "com.mossgateapplications.skyvane.creator"},
+                  {"context", "key1"}, {"device", "D1"}, {"payload", {{"settings", {{"creatorID", id}}}}}})
+                .dump()));
+    };
+    const auto selected = [&] { return evaluate("document.getElementById('creator').value").toString().toStdString(); };
+
+    settingsArrive(kBob);
+    EXPECT_TRUE(test::waitUntil([&] { return selected() == kBob; }));
+    const std::string gone = "0A1B2C3D-0000-4000-8000-0000000000FF";
+    settingsArrive(gone);
+    ASSERT_TRUE(test::waitUntil([&] { return selected() == gone; }));
+    EXPECT_EQ(evaluate("document.getElementById('creator').selectedOptions[0].text").toString(), "Not in your watchlist");
+    EXPECT_EQ(evaluate("document.getElementById('creator').options.length").toInt(), 3) << "the list is kept";
+    EXPECT_TRUE(fromPage("setSettings").empty()) << "settings from the host are not sent back";
 }
 
 } // namespace

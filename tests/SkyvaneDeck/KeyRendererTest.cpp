@@ -7,8 +7,11 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace skyvane {
 namespace {
@@ -22,6 +25,27 @@ QImage decode(const QByteArray& png) {
     QImage image;
     EXPECT_TRUE(image.loadFromData(png, "png"));
     return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// Rows and columns of the box (x0, y0)-(x1, y1) where some pixel is light: text drawn in white.
+struct Ink {
+    std::vector<bool> rows, columns;
+    int height() const { return extent(rows); }
+    static int extent(const std::vector<bool>& marks) {
+        const auto first = std::find(marks.begin(), marks.end(), true);
+        const auto last = std::find(marks.rbegin(), marks.rend(), true);
+        return first == marks.end() ? 0 : static_cast<int>(std::distance(first, last.base()));
+    }
+};
+Ink inkIn(const QImage& key, int x0, int y0, int x1, int y1) {
+    Ink ink{std::vector<bool>(static_cast<size_t>(y1 - y0)), std::vector<bool>(static_cast<size_t>(x1 - x0))};
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (qGreen(key.pixel(x, y)) > 150) {
+                ink.rows[static_cast<size_t>(y - y0)] = true;
+                ink.columns[static_cast<size_t>(x - x0)] = true;
+            }
+    return ink;
 }
 
 class KeyRendererTest : public ::testing::Test {
@@ -101,6 +125,44 @@ TEST_F(KeyRendererTest, LongNameStaysOnOneLineInsideTheKey) {
     for (int y = 90; y < 110; ++y) {
         EXPECT_LT(qGreen(key.pixel(5, y)), 40);
         EXPECT_LT(qGreen(key.pixel(138, y)), 40);
+    }
+}
+
+TEST_F(KeyRendererTest, LongNameEndsInAnEllipsis) {
+    const KeyRenderer renderer(m_dir.path());
+    const QImage key = decode(renderer.render(QString(80, QChar('W')), "Twitch", "OFFLINE", false, 0, nullptr));
+    const Ink line = inkIn(key, 0, 90, 144, 110);
+    const auto top = std::find(line.rows.begin(), line.rows.end(), true) - line.rows.begin();
+    ASSERT_GT(line.height(), 8);
+    // From the right: ink only in the lower third of the line (the dots), until the last W.
+    const int dotTop = 90 + static_cast<int>(top) + 2 * line.height() / 3;
+    int dots = 0;
+    bool inDot = false;
+    for (int x = 143; x >= 0; --x) {
+        if (inkIn(key, x, 90, x + 1, dotTop).height() > 0)
+            break;
+        const bool ink = inkIn(key, x, dotTop, x + 1, 110).height() > 0;
+        dots += ink && !inDot;
+        inDot = ink;
+    }
+    EXPECT_EQ(dots, 3);
+}
+
+TEST_F(KeyRendererTest, LabelsOfMoreThanTwelveCharactersAreDrawnSmaller) {
+    struct Case {
+        QString twelve, thirteen;
+    };
+    const Case cases[] = {{"HHHHHHHHHHHH", "HHHHHHHHHHHHH"}, {"PROFILE ONLY", "CHECKING STATUS"}};
+    const KeyRenderer renderer(m_dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thirteen.toStdString());
+        // The badge of a key that is not live, where only the label is light.
+        const auto labelHeight = [&](const QString& label) {
+            return inkIn(decode(renderer.render("Ann", "Twitch", label, false, 0, nullptr)), 6, 3, 138, 24).height();
+        };
+        const double big = labelHeight(c.twelve), small = labelHeight(c.thirteen);
+        ASSERT_GT(small, 3);
+        EXPECT_NEAR(big / small, 12.0 / 9.0, 0.15) << big << " against " << small;
     }
 }
 

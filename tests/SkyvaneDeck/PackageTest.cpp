@@ -6,6 +6,8 @@
 #include <QStringList>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -37,7 +39,7 @@ TEST(PackageTest, ZipHasOneRootFolderWithTheExecutableManifestAssetsAndInspector
     EXPECT_TRUE(modes["SkyvaneDeck"].startsWith("-rwx")) << modes["SkyvaneDeck"].toStdString();
 }
 
-TEST(PackageTest, ManifestDeclaresTheOneActionAndLinux) {
+TEST(PackageTest, ManifestDeclaresTheOneActionAndOnlyLinux) {
     std::ifstream file(SKYVANE_DECK_PACKAGE_DIR "/manifest.json");
     const auto manifest = nlohmann::json::parse(file);
     ASSERT_EQ(manifest["Actions"].size(), 1u);
@@ -47,10 +49,13 @@ TEST(PackageTest, ManifestDeclaresTheOneActionAndLinux) {
     EXPECT_EQ(action["PropertyInspectorPath"], "PropertyInspector/index.html");
     EXPECT_EQ(manifest["UUID"], "com.mossgateapplications.skyvane");
     EXPECT_EQ(manifest["CodePathLin"], "SkyvaneDeck");
-    bool linux = false;
+    // The package carries only a Linux binary: no other platform may be offered it.
+    EXPECT_FALSE(manifest.contains("CodePathMac"));
+    EXPECT_FALSE(manifest.contains("CodePathWin"));
+    std::vector<std::string> platforms;
     for (const auto& os : manifest["OS"])
-        linux = linux || os["Platform"] == "linux";
-    EXPECT_TRUE(linux);
+        platforms.push_back(os.value("Platform", ""));
+    EXPECT_EQ(platforms, std::vector<std::string>{"linux"});
 }
 
 } // namespace

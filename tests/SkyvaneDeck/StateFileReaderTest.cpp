@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
 namespace skyvane {
 namespace {
@@ -64,6 +65,26 @@ TEST_F(StateFileReaderTest, EveryUnusableFileClearsTheStateUntilAGoodOneReturns)
     EXPECT_FALSE(m_reader.read());
     m_store.exportSnapshot(snapshot(LiveState::offline));
     EXPECT_TRUE(m_reader.read());
+}
+
+TEST_F(StateFileReaderTest, AFailedReadIsRetriedOnTheNextPassButABadFileWaitsForAChange) {
+    int failuresLeft = 1;
+    StateFileReader reader(m_store.stateFile(), [&](const std::filesystem::path& path) {
+        if (failuresLeft > 0) {
+            --failuresLeft;
+            throw std::runtime_error("EIO");
+        }
+        return readWholeFile(path);
+    });
+    m_store.exportSnapshot(snapshot(LiveState::live));
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(reader.read(), snapshot(LiveState::live)) << "the unchanged file is read again";
+
+    writeRaw("{not json");
+    EXPECT_FALSE(reader.read());
+    const long long decodes = reader.decodes();
+    EXPECT_FALSE(reader.read());
+    EXPECT_EQ(reader.decodes(), decodes) << "an unchanged bad file is not decoded again";
 }
 
 TEST_F(StateFileReaderTest, EnvironmentChoosesTheFileAndAnEmptyValueMeansNone) {

@@ -7,6 +7,8 @@
   let inspectorUUID = "";
   let action = "";
   let settings = {};
+  let lastCreators = null; // the last list the companion sent, redrawn when the settings change
+  let lastAppAvailable = false;
 
   const select = document.getElementById("creator");
   const status = document.getElementById("status");
@@ -69,9 +71,14 @@
     }
     const payload = message.payload && typeof message.payload === "object" ? message.payload : {};
     if (message.event === "sendToPropertyInspector") {
-      showCreators(payload.creators, payload.appAvailable === true);
+      lastCreators = payload.creators;
+      lastAppAvailable = payload.appAvailable === true;
+      showCreators(lastCreators, lastAppAvailable);
     } else if (message.event === "didReceiveSettings" && payload.settings && typeof payload.settings === "object") {
       settings = payload.settings;
+      if (lastCreators !== null) {
+        showCreators(lastCreators, lastAppAvailable);
+      }
     }
   }
 
