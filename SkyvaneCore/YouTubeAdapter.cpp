@@ -45,9 +45,8 @@ Observation observe(const Creator& creator, const YouTubeAdapter::Search& search
         const std::string& videoID = *item.id.videoId;
         Observation o = Observation::make(LiveState::live, now, kTtl);
         o.displayName = item.snippet.channelTitle;
-        // Encoded so a reply's ID can only ever name a video, never add to the link.
-        const std::string watch =
-            "https://www." + std::string(hosts::kYouTubeWeb) + "/watch?v=" + percentEncode(videoID);
+        // After the fixed prefix the ID can reach only the query or fragment, never the host.
+        const std::string watch = "https://www." + std::string(hosts::kYouTubeWeb) + "/watch?v=" + videoID;
         if (isAbsoluteUrl(watch))
             o.streamURL = watch;
         o.title = item.snippet.title;

@@ -7,6 +7,7 @@
 #include "support/LoopbackRedirectTransport.h"
 #include "support/ScriptedTransport.h"
 
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -161,6 +162,10 @@ TEST_F(FacebookAdapterTest, GraphErrorsAndStatusesBecomeThatPagesResult) {
         {"video id a number", 200, R"({"data":[{"id":1,"status":"LIVE"}]})", LiveState::error, unexpected},
         {"title not a string", 200, R"({"data":[{"id":"1","status":"LIVE","title":3}]})", LiveState::error,
          unexpected},
+        {"start time not a string", 200, R"({"data":[{"id":"1","status":"LIVE","broadcast_start_time":1}]})",
+         LiveState::error, unexpected},
+        {"permalink not a string", 200, R"({"data":[{"id":"1","status":"LIVE","permalink_url":{}}]})",
+         LiveState::error, unexpected},
         {"code not a number", 200, R"({"error":{"code":"190"}})", LiveState::error, unexpected},
     };
     for (const auto& c : cases) {
@@ -231,6 +236,25 @@ TEST_F(FacebookAdapterTest, ACancelledCheckIsRethrownAndSendsNothingMore) {
     EXPECT_EQ(transport->requests().size(), 1u);
 }
 
+TEST_F(FacebookAdapterTest, CancellingThePassReachesTheRequestInFlight) {
+    const auto request = transport->holdUntilStopped(liveVideos(kPageA));
+    const FacebookAdapter facebookAdapter = adapter();
+    std::stop_source pass;
+    auto pending = std::async(std::launch::async, [&] {
+        return facebookAdapter.fetch({page(kPageA), page(kPageB)}, kNow, pass.get_token());
+    });
+    ASSERT_TRUE(request->waitUntilSent());
+    pass.request_stop();
+    try {
+        pending.get();
+        FAIL() << "expected cancellation";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
+    }
+    EXPECT_TRUE(request->sawStop());
+    EXPECT_EQ(transport->requests().size(), 1u);
+}
+
 TEST(FacebookAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         if (r.target.starts_with("/v26.0/" + kPageA + "/live_videos?"))
@@ -238,20 +262,39 @@ TEST(FacebookAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
                 200, {{"Content-Type", "application/json"}}, fixture("live-videos.json")};
         if (r.target.starts_with("/v26.0/" + kPageB + "/live_videos?"))
             return test::LoopbackHttpServer::Response{400, {}, fixture("error-190.json")};
-        return test::LoopbackHttpServer::Response{200, {}, std::string(6 * 1024 * 1024, '{')};
+        return test::LoopbackHttpServer::Response{404, {}, ""};
     });
     auto transport = std::make_shared<test::LoopbackRedirectTransport>(server.port());
     const FacebookAdapter adapter(transport, [](const std::string& id) { return "token-" + id; });
-    const Creator a = page(kPageA), b = page(kPageB), huge = page("999");
-    const auto result = adapter.fetch({a, b, huge}, kNow, {});
+    const Creator a = page(kPageA), b = page(kPageB);
+    const auto result = adapter.fetch({a, b}, kNow, {});
     EXPECT_EQ(result.at(a.id).state, LiveState::live);
     EXPECT_EQ(result.at(a.id).sessionID, "10158000000000001");
     EXPECT_EQ(result.at(b.id).state, LiveState::notConnected);
-    EXPECT_EQ(result.at(huge.id).message, "The platform returned an unexpected response.");
     const auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 3u);
+    ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer token-" + kPageB);
     EXPECT_EQ(transport->originalUrls()[0].rfind(liveVideos(kPageA) + "?", 0), 0u);
+}
+
+TEST(FacebookAdapterEndToEnd, AReplyPastFiveMegabytesIsThatPagesError) {
+    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
+    const std::pair<std::string, std::size_t> pages[] = {{kPageA, test::kReplyBodyLimit},
+                                                         {kPageB, test::kReplyBodyLimit + 1}};
+    test::LoopbackHttpServer server([&pages](const test::LoopbackHttpServer::Request& r) {
+        for (const auto& [id, size] : pages)
+            if (r.target.starts_with("/v26.0/" + id + "/"))
+                return test::LoopbackHttpServer::Response{
+                    200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"data":[]})", size)};
+        return test::LoopbackHttpServer::Response{404, {}, ""};
+    });
+    const FacebookAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
+                                  [](const std::string&) { return std::string("page-token"); });
+    const Creator atLimit = page(kPageA), past = page(kPageB);
+    const auto result = adapter.fetch({atLimit, past}, kNow, {});
+    EXPECT_EQ(result.at(atLimit.id).state, LiveState::unknown);
+    EXPECT_EQ(result.at(past.id),
+              failure(past, LiveState::error, "The platform returned an unexpected response."));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/LoopbackRedirectTransport.h"
 #include "support/ScriptedTransport.h"
 
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -120,7 +121,9 @@ TEST_F(KickAdapterTest, MatchesEveryCreatorAgainstTheChannelsOfBothPasses) {
         {"an empty slug wins and fails", "555",
          "[" + channel(555, "", true, "a") + "," + channel(555, "ok", true, "b") + "]", "[]",
          LiveState::error, std::nullopt},
-        {"a link the safe-link check refuses", "888", "[" + channel(888, "a b", true, "t") + "]", "[]",
+        {"a link that parses but the safe-link check refuses", "888",
+         "[" + channel(888, "\xc3\xa9", true, "t") + "]", "[]", LiveState::error, std::nullopt},
+        {"a link that does not parse", "889", "[" + channel(889, "a b", true, "t") + "]", "[]",
          LiveState::error, std::nullopt},
         {"live without a start time", "999", "[" + channel(999, "nine", true) + "]", "[]", LiveState::live,
          std::nullopt},
@@ -167,6 +170,11 @@ TEST_F(KickAdapterTest, StatusesAndMalformedRepliesFailTheWholeCheck) {
         {429, "", AdapterError::Kind::rateLimited},
         {404, "", AdapterError::Kind::service},
         {200, R"({})", AdapterError::Kind::invalidResponse},
+        {200, R"({"data":null})", AdapterError::Kind::invalidResponse},
+        {200, R"({"data":[{"broadcaster_user_id":1,"stream":{"is_live":true}}]})",
+         AdapterError::Kind::invalidResponse},
+        {200, R"({"data":[{"broadcaster_user_id":1,"slug":"a","stream_title":7,"stream":{"is_live":true}}]})",
+         AdapterError::Kind::invalidResponse},
         {200, R"({"data":[{"broadcaster_user_id":1,"slug":"a"}]})", AdapterError::Kind::invalidResponse},
         {200, R"({"data":[{"broadcaster_user_id":"1","slug":"a","stream":{"is_live":true}}]})",
          AdapterError::Kind::invalidResponse},
@@ -201,6 +209,20 @@ TEST_F(KickAdapterTest, ACancelledPassSendsNoFurtherRequest) {
     EXPECT_EQ(transport->requests().size(), 1u);
 }
 
+TEST_F(KickAdapterTest, CancellingThePassReachesTheRequestInFlight) {
+    const auto request = transport->holdUntilStopped(kChannels);
+    const KickAdapter kickAdapter = adapter();
+    std::stop_source pass;
+    auto pending = std::async(std::launch::async, [&] {
+        return kickAdapter.fetch({kick("1"), kick("a")}, kNow, pass.get_token());
+    });
+    ASSERT_TRUE(request->waitUntilSent());
+    pass.request_stop();
+    EXPECT_THROW(pending.get(), TransportError);
+    EXPECT_TRUE(request->sawStop());
+    EXPECT_EQ(transport->requests().size(), 1u);
+}
+
 TEST(KickAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         const bool byID = r.target.find("broadcaster_user_id=") != std::string::npos;
@@ -221,6 +243,27 @@ TEST(KickAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     EXPECT_EQ(requests[1].target, "/public/v1/channels?slug=somename");
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer kick-token");
     EXPECT_EQ(transport->originalUrls()[0], kChannels + "?broadcaster_user_id=12345");
+}
+
+TEST(KickAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
+    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
+    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
+        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
+            return test::LoopbackHttpServer::Response{
+                200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"data":[]})", size)};
+        });
+        const KickAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
+                                  [] { return std::string("kick-token"); });
+        const Creator a = kick("somename");
+        if (size <= test::kReplyBodyLimit) {
+            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id), missing());
+            continue;
+        }
+        const auto error = adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
+        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
+    }
 }
 
 } // namespace

@@ -7,9 +7,8 @@
 #include "support/LoopbackRedirectTransport.h"
 #include "support/ScriptedTransport.h"
 
-#include <condition_variable>
+#include <future>
 #include <gtest/gtest.h>
-#include <mutex>
 
 using namespace skyvane;
 using skyvane::test::ScriptedTransport;
@@ -260,18 +259,11 @@ TEST_F(TwitchAdapterTest, MalformedRepliesAreUnexpectedResponses) {
 }
 
 TEST_F(TwitchAdapterTest, AUsersFailureStopsTheStreamsRequestInFlight) {
-    std::atomic<bool> streamsStopped{false};
-    transport->step(kStreams, [&](const HTTPRequest&, std::stop_token stop) -> HTTPReply {
-        std::mutex m;
-        std::condition_variable_any cv;
-        std::unique_lock lock(m);
-        streamsStopped =
-            cv.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; }) || stop.stop_requested();
-        throw TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
-    });
+    const auto streams = transport->holdUntilStopped(kStreams);
     transport->reply(kUsers, 401, "");
-    EXPECT_THROW(adapter().fetch({twitch("a")}, kNow, {}), AdapterError);
-    EXPECT_TRUE(streamsStopped);
+    EXPECT_EQ(test::adapterErrorOf([&] { adapter().fetch({twitch("a")}, kNow, {}); })->kind(),
+              AdapterError::Kind::unauthorized);
+    EXPECT_TRUE(streams->sawStop());
 }
 
 TEST_F(TwitchAdapterTest, ACancelledPassSendsNoFurtherBatch) {
@@ -291,6 +283,29 @@ TEST_F(TwitchAdapterTest, ACancelledPassSendsNoFurtherBatch) {
         EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
     }
     EXPECT_EQ(transport->requests().size(), 2u);
+}
+
+TEST_F(TwitchAdapterTest, CancellingThePassReachesEitherRequestInFlight) {
+    // Each request in turn is held while the other is answered, so each must see the pass's stop itself.
+    for (const std::string& held : {kUsers, kStreams}) {
+        const std::string answered = held == kUsers ? kStreams : kUsers;
+        const auto request = transport->holdUntilStopped(held);
+        transport->reply(answered, 200, R"({"data":[]})");
+        const TwitchAdapter twitchAdapter = adapter();
+        std::stop_source pass;
+        auto pending = std::async(std::launch::async,
+                                  [&] { return twitchAdapter.fetch({twitch("a")}, kNow, pass.get_token()); });
+        ASSERT_TRUE(request->waitUntilSent()) << held;
+        pass.request_stop();
+        try {
+            pending.get();
+            ADD_FAILURE() << "expected cancellation of " << held;
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), TransportError::Kind::cancelled) << held;
+        }
+        EXPECT_TRUE(request->sawStop()) << held;
+    }
+    EXPECT_EQ(transport->requests().size(), 4u);
 }
 
 // The whole path through libcurl to a loopback server answering with the fixture replies.
@@ -328,18 +343,28 @@ TEST(TwitchAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
         EXPECT_TRUE(url.starts_with("https://api.twitch.tv/helix/")) << url;
 }
 
-TEST(TwitchAdapterEndToEnd, ABodyOverFiveMegabytesIsRefused) {
-    test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request&) {
-        return test::LoopbackHttpServer::Response{200, {}, std::string(5 * 1024 * 1024 + 1, ' ')};
-    });
-    const TwitchAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()), [] {
-        return TwitchCredentials{"client-1", "token-1", std::nullopt};
-    });
-    try {
-        adapter.fetch({twitch("a")}, kNow, {});
-        FAIL() << "expected a refusal";
-    } catch (const AdapterError& e) {
-        EXPECT_STREQ(e.what(), "The platform returned an unexpected response.");
+TEST(TwitchAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
+    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
+    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
+        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request& r) {
+            const bool users = r.target.starts_with("/helix/users?");
+            return test::LoopbackHttpServer::Response{200,
+                                                      {{"Content-Type", "application/json"}},
+                                                      test::paddedJson(R"({"data":[]})", users ? size : 0)};
+        });
+        const TwitchAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()), [] {
+            return TwitchCredentials{"client-1", "token-1", std::nullopt};
+        });
+        const Creator a = twitch("a");
+        if (size <= test::kReplyBodyLimit) {
+            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id).message,
+                      "Creator not found. Check the username or channel ID.");
+            continue;
+        }
+        const auto error = test::adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
+        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
     }
 }
 

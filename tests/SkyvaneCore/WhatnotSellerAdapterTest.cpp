@@ -7,6 +7,7 @@
 #include "support/LoopbackRedirectTransport.h"
 #include "support/ScriptedTransport.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -182,6 +183,11 @@ TEST_F(WhatnotSellerAdapterTest, MalformedOrInconsistentRepliesFailTheCheck) {
         {"hasNextPage a string",
          {R"({"data":{"me":{"username":"CardBarn"},"livestreams":{"pageInfo":{"hasNextPage":"no"},"edges":[]}}})"}},
         {"a show without title", {pageOf(R"({"node":{"id":"1","status":"ENDED"}})")}},
+        {"a show id a number", {pageOf(R"({"node":{"id":1,"title":"t","status":"ENDED"}})")}},
+        {"a show status a number", {pageOf(R"({"node":{"id":"1","title":"t","status":3}})")}},
+        {"an edge without node", {pageOf(R"({"cursor":"c"})")}},
+        {"endCursor a number",
+         {R"({"data":{"me":{"username":"CardBarn"},"livestreams":{"pageInfo":{"hasNextPage":true,"endCursor":5},"edges":[]}}})"}},
         {"an error without message", {R"({"errors":[{}]})"}},
         {"not JSON", {"<html>"}},
         {"another account on page 2", {pageOf("", true, "c1"), pageOf("", false, nullptr, "SomeoneElse")}},
@@ -209,6 +215,9 @@ TEST_F(WhatnotSellerAdapterTest, TokensAndStatusesThatFailTheCheck) {
                                        []() -> std::string { throw AdapterError::notConnected(); });
     EXPECT_EQ(adapterErrorOf([&] { missing.fetch({whatnot("a")}, kNow, {}); })->kind(),
               AdapterError::Kind::notConnected);
+    const WhatnotSellerAdapter locked(transport,
+                                      []() -> std::string { throw std::runtime_error("vault locked"); });
+    EXPECT_THROW(locked.fetch({whatnot("a")}, kNow, {}), std::runtime_error);
     EXPECT_TRUE(transport->requests().empty());
 
     const std::pair<int, AdapterError::Kind> statuses[] = {{401, AdapterError::Kind::unauthorized},
@@ -233,6 +242,20 @@ TEST_F(WhatnotSellerAdapterTest, ACancelledPassReadsNoFurtherPage) {
     EXPECT_EQ(transport->requests().size(), 1u);
 }
 
+TEST_F(WhatnotSellerAdapterTest, CancellingThePassReachesTheRequestInFlight) {
+    const auto request = transport->holdUntilStopped(kGraphQL);
+    const WhatnotSellerAdapter sellerAdapter = adapter();
+    std::stop_source pass;
+    auto pending = std::async(std::launch::async, [&] {
+        return sellerAdapter.fetch({whatnot("cardbarn")}, kNow, pass.get_token());
+    });
+    ASSERT_TRUE(request->waitUntilSent());
+    pass.request_stop();
+    EXPECT_THROW(pending.get(), TransportError);
+    EXPECT_TRUE(request->sawStop());
+    EXPECT_EQ(transport->requests().size(), 1u);
+}
+
 TEST(WhatnotSellerAdapterEndToEnd, ReadsFixturePagesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         const auto body = nlohmann::json::parse(r.body);
@@ -253,6 +276,27 @@ TEST(WhatnotSellerAdapterEndToEnd, ReadsFixturePagesThroughTheRealTransport) {
     EXPECT_EQ(requests[0].headers.at("content-type"), "application/json");
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer seller-token");
     EXPECT_EQ(transport->originalUrls()[1], kGraphQL);
+}
+
+TEST(WhatnotSellerAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
+    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
+    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
+        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
+            return test::LoopbackHttpServer::Response{
+                200, {{"Content-Type", "application/json"}}, test::paddedJson(pageOf(""), size)};
+        });
+        const WhatnotSellerAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
+                                           [] { return std::string("seller-token"); });
+        const Creator seller = whatnot("cardbarn");
+        if (size <= test::kReplyBodyLimit) {
+            EXPECT_EQ(adapter.fetch({seller}, kNow, {}).at(seller.id).state, LiveState::offline);
+            continue;
+        }
+        const auto error = adapterErrorOf([&] { adapter.fetch({seller}, kNow, {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
+        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
+    }
 }
 
 } // namespace

@@ -7,7 +7,14 @@
 #include "support/LoopbackRedirectTransport.h"
 #include "support/ScriptedTransport.h"
 
+#include <arpa/inet.h>
+#include <future>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace skyvane;
 using skyvane::test::adapterErrorOf;
@@ -79,14 +86,26 @@ TEST_F(YouTubeAdapterTest, OnlyTheFirstItemCounts) {
     EXPECT_EQ(adapter().fetch({a}, kNow, {}).at(a.id).state, LiveState::unknown);
 }
 
-TEST_F(YouTubeAdapterTest, AVideoIDCanOnlyNameAVideoInTheWatchLink) {
-    transport->reply(
-        kSearch, 200,
-        R"({"items":[{"id":{"videoId":"ab&list=x#y"},"snippet":{"title":"t","channelTitle":"c"}}]})");
-    const Creator a = youtube(kChannelA);
-    const Observation o = adapter().fetch({a}, kNow, {}).at(a.id);
-    EXPECT_EQ(o.streamURL, "https://www.youtube.com/watch?v=ab%26list%3Dx%23y");
-    EXPECT_EQ(o.sessionID, "ab&list=x#y");
+TEST_F(YouTubeAdapterTest, TheWatchLinkCarriesTheVideoIDAsGiven) {
+    struct Case {
+        std::string videoID;
+        std::optional<std::string> link;
+    };
+    const Case cases[] = {
+        {"ab&list=x#y", "https://www.youtube.com/watch?v=ab&list=x#y"},
+        {"a b", std::nullopt}, // no URL once appended: no link, still live
+        {"a\x01b", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const nlohmann::json item = {{"id", {{"videoId", c.videoID}}},
+                                     {"snippet", {{"title", "t"}, {"channelTitle", "c"}}}};
+        transport->reply(kSearch, 200, nlohmann::json({{"items", nlohmann::json::array({item})}}).dump());
+        const Creator a = youtube(kChannelA);
+        const Observation o = adapter().fetch({a}, kNow, {}).at(a.id);
+        EXPECT_EQ(o.state, LiveState::live) << c.videoID;
+        EXPECT_EQ(o.streamURL, c.link) << c.videoID;
+        EXPECT_EQ(o.sessionID, c.videoID);
+    }
 }
 
 TEST_F(YouTubeAdapterTest, TheKeyIsReadFirstAndAnEmptyOneIsNotConnected) {
@@ -96,6 +115,8 @@ TEST_F(YouTubeAdapterTest, TheKeyIsReadFirstAndAnEmptyOneIsNotConnected) {
     const YouTubeAdapter missing(transport, []() -> std::string { throw AdapterError::notConnected(); });
     EXPECT_EQ(adapterErrorOf([&] { missing.fetch({youtube(kChannelA)}, kNow, {}); })->kind(),
               AdapterError::Kind::notConnected);
+    const YouTubeAdapter locked(transport, []() -> std::string { throw std::runtime_error("vault locked"); });
+    EXPECT_THROW(locked.fetch({youtube(kChannelA)}, kNow, {}), std::runtime_error);
     EXPECT_TRUE(transport->requests().empty());
 }
 
@@ -154,6 +175,8 @@ TEST_F(YouTubeAdapterTest, MalformedRepliesAreUnexpectedResponses) {
         R"({"items":[{"id":{"videoId":"v"}}]})",
         R"({"items":[{"id":{"videoId":"v"},"snippet":{"title":"t"}}]})",
         R"({"items":[{"id":{"videoId":"v"},"snippet":{"title":"t","channelTitle":null}}]})",
+        R"({"items":[{"id":{"videoId":"v"},"snippet":{"channelTitle":"c"}}]})",
+        R"({"items":[{"id":{"videoId":"v"},"snippet":{"title":null,"channelTitle":"c"}}]})",
         R"({"items":[{"id":"v","snippet":{"title":"t","channelTitle":"c"}}]})",
         R"({"items":[{"id":{"videoId":7},"snippet":{"title":"t","channelTitle":"c"}}]})",
         R"({"items":[{"snippet":{"title":"t","channelTitle":"c"}}]})",
@@ -178,6 +201,20 @@ TEST_F(YouTubeAdapterTest, ACancelledPassStopsBeforeTheNextChannel) {
     EXPECT_EQ(transport->requests().size(), 1u);
 }
 
+TEST_F(YouTubeAdapterTest, CancellingThePassReachesTheRequestInFlight) {
+    const auto request = transport->holdUntilStopped(kSearch);
+    const YouTubeAdapter youtubeAdapter = adapter();
+    std::stop_source pass;
+    auto pending = std::async(std::launch::async, [&] {
+        return youtubeAdapter.fetch({youtube(kChannelA), youtube(kChannelB)}, kNow, pass.get_token());
+    });
+    ASSERT_TRUE(request->waitUntilSent());
+    pass.request_stop();
+    EXPECT_THROW(pending.get(), TransportError);
+    EXPECT_TRUE(request->sawStop());
+    EXPECT_EQ(transport->requests().size(), 1u);
+}
+
 TEST(YouTubeAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         const bool first = r.target.find("channelId=" + kChannelA) != std::string::npos;
@@ -198,22 +235,63 @@ TEST(YouTubeAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     EXPECT_EQ(transport->originalUrls()[0].rfind(kSearch, 0), 0u);
 }
 
-TEST(YouTubeAdapterEndToEnd, NoErrorTextNamesTheKeyOrTheAddress) {
-    int closedPort = 0;
-    {
-        test::LoopbackHttpServer gone(
-            [](const test::LoopbackHttpServer::Request&) { return test::LoopbackHttpServer::Response{}; });
-        closedPort = gone.port();
+TEST(YouTubeAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
+    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
+    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
+        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
+            return test::LoopbackHttpServer::Response{
+                200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"items":[]})", size)};
+        });
+        const YouTubeAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
+                                     [] { return kKey; });
+        const Creator a = youtube(kChannelA);
+        if (size <= test::kReplyBodyLimit) {
+            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id).state, LiveState::unknown);
+            continue;
+        }
+        const auto error = adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
+        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
     }
-    const YouTubeAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(closedPort),
+}
+
+// A loopback port that refuses connections for as long as this lives: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        m_port = ntohs(addr.sin_port);
+    }
+    ~RefusingPort() { ::close(m_fd); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+TEST(YouTubeAdapterEndToEnd, NoErrorTextNamesTheKeyOrTheAddress) {
+    const RefusingPort refusing;
+    const YouTubeAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(refusing.port()),
                                  [] { return kKey; });
     try {
         adapter.fetch({youtube(kChannelA)}, kNow, {});
-        FAIL() << "expected a transport failure";
-    } catch (const TransportError& e) {
+        FAIL() << "expected a failure";
+    } catch (const std::exception& e) {
         const std::string text = e.what();
         EXPECT_EQ(text.find(kKey), std::string::npos) << text;
         EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
+        EXPECT_EQ(text.find(std::to_string(refusing.port())), std::string::npos) << text;
         EXPECT_EQ(text.find("googleapis"), std::string::npos) << text;
     }
 }

@@ -26,4 +26,11 @@ std::vector<std::string> LoopbackRedirectTransport::originalUrls() const {
     return m_urls;
 }
 
+std::string paddedJson(const std::string& json, std::size_t size) {
+    std::string out = json;
+    if (out.size() < size)
+        out.append(size - out.size(), ' ');
+    return out;
+}
+
 } // namespace skyvane::test

@@ -2,6 +2,7 @@
 
 #include "CurlTransport.h"
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -23,5 +24,12 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<std::string> m_urls;
 };
+
+// The largest reply body a request accepts by default (5 MB).
+inline constexpr std::size_t kReplyBodyLimit = 5 * 1024 * 1024;
+
+// A valid JSON reply padded with trailing spaces to exactly size bytes: still the same JSON, so only
+// a size limit can refuse it.
+std::string paddedJson(const std::string& json, std::size_t size);
 
 } // namespace skyvane::test

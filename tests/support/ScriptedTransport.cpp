@@ -21,6 +21,34 @@ void ScriptedTransport::step(const std::string& endpoint, Step step) {
     m_steps[endpoint].push_back(std::move(step));
 }
 
+std::shared_ptr<const HeldRequest> ScriptedTransport::holdUntilStopped(const std::string& endpoint) {
+    auto held = std::make_shared<HeldRequest>();
+    step(endpoint, [held](const HTTPRequest&, std::stop_token stop) -> HTTPReply {
+        std::unique_lock lock(held->m_mutex);
+        held->m_sent = true;
+        held->m_changed.notify_all();
+        // Bounded, so a stop that never arrives fails the test instead of hanging it.
+        std::condition_variable_any wake;
+        wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        held->m_stopped = stop.stop_requested();
+        held->m_changed.notify_all();
+        if (!held->m_stopped)
+            throw TransportError(TransportError::Kind::timedOut, "The request timed out.");
+        throw TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
+    });
+    return held;
+}
+
+bool HeldRequest::waitUntilSent(std::chrono::seconds limit) const {
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, limit, [this] { return m_sent; });
+}
+
+bool HeldRequest::sawStop() const {
+    std::lock_guard lock(m_mutex);
+    return m_stopped;
+}
+
 std::vector<HTTPRequest> ScriptedTransport::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;

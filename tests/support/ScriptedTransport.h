@@ -3,10 +3,13 @@
 #include "AdapterError.h"
 #include "HTTPTransport.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -14,6 +17,23 @@
 #include <vector>
 
 namespace skyvane::test {
+
+// A request that ScriptedTransport::holdUntilStopped keeps in flight, so a test can stop the pass
+// while the request is under way and see whether the stop reached it.
+class HeldRequest {
+public:
+    // False when the request was not sent within the limit.
+    bool waitUntilSent(std::chrono::seconds limit = std::chrono::seconds(10)) const;
+    // True once the stop token the request was sent with fired while it was held.
+    bool sawStop() const;
+
+private:
+    friend class ScriptedTransport;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable_any m_changed;
+    bool m_sent = false;
+    bool m_stopped = false;
+};
 
 // A fake HTTPTransport: records every request exactly as sent and answers each from the replies
 // scripted for its endpoint (the URL up to "?"), first in, first out. A request with nothing
@@ -26,6 +46,9 @@ public:
     void reply(const std::string& endpoint, int status, std::string body,
                std::vector<std::pair<std::string, std::string>> headers = {});
     void step(const std::string& endpoint, Step step);
+    // Scripts a step that holds its request until the request's stop token fires (10 s at most),
+    // then throws TransportError: cancelled when stopped, timedOut otherwise.
+    std::shared_ptr<const HeldRequest> holdUntilStopped(const std::string& endpoint);
 
     std::vector<HTTPRequest> requests() const;
     HTTPReply send(const HTTPRequest& request, std::stop_token stop = {}) const override;
