@@ -41,8 +41,11 @@ WhatnotBrowserAdapter::WhatnotBrowserAdapter(PageReader readPage, NowFunction no
 
 double WhatnotBrowserAdapter::lifetime(std::size_t count) {
     constexpr double kReadLength = 20; // the page read's time limit
+    // A pass can start late and run a round long (a slow start, reads that end at their limit),
+    // and the engine notices a due check only at its next wake-up.
+    constexpr double kEngineWake = 10;
     const double rounds = std::ceil(static_cast<double>(count) / kReadsInFlight);
-    return std::max(WhatnotPageEvidence::kLifetime, kInterval + rounds * kReadLength);
+    return std::max(WhatnotPageEvidence::kLifetime, kInterval + (rounds + 1) * kReadLength + kEngineWake);
 }
 
 ObservationMap WhatnotBrowserAdapter::fetch(const std::vector<Creator>& creators, TimePoint now,

@@ -29,7 +29,8 @@ public:
     CreatorValidation validate(const Creator& creator, std::stop_token stop = {}) const;
 
     // How long the results of a pass over `count` creators stay fresh: the interval plus the
-    // pass's expected length, so results do not expire before the next pass reaches them.
+    // pass's longest length and a margin, so results do not expire before the next pass
+    // reaches them.
     static double lifetime(std::size_t count);
 
 private:

@@ -1,6 +1,7 @@
 #include "HiddenPage.h"
 
 #include <QAuthenticator>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
@@ -11,12 +12,15 @@
 #include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace skyvane {
 
 namespace {
 
 constexpr qsizetype kMaxResultBytes = 1024 * 1024;
+constexpr int kViewWidth = 1000;
+constexpr int kViewHeight = 800;
 const QString kErrorKey = QStringLiteral("skyvane.detectorError");
 
 bool isWebScheme(const QUrl& url) {
@@ -56,6 +60,9 @@ void configure(QWebEngineSettings* s) {
     s->setAttribute(QWebEngineSettings::AutoLoadIconsForPage, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    // A failed navigation ends the read; no engine error page is committed for a detector to read.
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 void refuseEverything(QWebEngineProfile* profile, QWebEnginePage* page) {
@@ -90,14 +97,24 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
     configure(m_page->settings());
     refuseEverything(m_profile.get(), m_page.get());
 
+    m_view = std::make_unique<QWebEngineView>();
+    m_view->setAttribute(Qt::WA_DontShowOnScreen);
+    m_view->setPage(m_page.get());
+    m_view->resize(kViewWidth, kViewHeight);
+    // Laid out like a shown page, but only where no screen exists to show it on.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        m_view->show();
+
     connect(m_page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         // A page's attempt to hand a link to another program is refused, not a failure of the read.
         if (!isWebScheme(info.url()))
             return;
-        onLoading(info.status(), info.errorDomain(), info.errorString());
+        onLoading(info.status(), info.errorDomain(), info.errorString(), info.isErrorPage());
     });
     // The engine names a document's title (its URL at first) once the document has committed.
     connect(m_page.get(), &QWebEnginePage::titleChanged, this, [this] {
+        if (!isWebScheme(m_page->url()))
+            return; // an engine-internal document, not the page
         m_requestTimer.stop();
         emitOnce(m_committed, QStringLiteral("committed"));
     });
@@ -118,7 +135,8 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
 HiddenPage::~HiddenPage() {
     disconnect(m_page.get(), nullptr, this, nullptr);
     m_page->triggerAction(QWebEnginePage::Stop);
-    m_page.reset(); // the page goes before its profile
+    m_view.reset(); // the view, then the page, then its profile
+    m_page.reset();
 }
 
 void HiddenPage::emitOnce(bool& sent, const QString& kind) {
@@ -129,19 +147,20 @@ void HiddenPage::emitOnce(bool& sent, const QString& kind) {
 }
 
 // Every navigation's end is passed on; the read decides which ones count.
-void HiddenPage::onLoading(int status, int errorDomain, const QString& error) {
-    if (m_timedOut)
+void HiddenPage::onLoading(int status, int errorDomain, const QString& error, bool errorPage) {
+    if (m_timedOut || status == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
     const bool httpStatus = errorDomain == QWebEngineLoadingInfo::HttpStatusCodeDomain;
-    if (status == QWebEngineLoadingInfo::LoadSucceededStatus ||
-        (status == QWebEngineLoadingInfo::LoadFailedStatus && httpStatus)) {
+    if (!errorPage && (status == QWebEngineLoadingInfo::LoadSucceededStatus ||
+                       (status == QWebEngineLoadingInfo::LoadFailedStatus && httpStatus))) {
         // An HTTP error status still delivers a page for the detector to read.
         m_requestTimer.stop();
         emitOnce(m_committed, QStringLiteral("committed"));
         emit event(QStringLiteral("loaded"), {}, false, false);
-    } else if (status == QWebEngineLoadingInfo::LoadFailedStatus ||
-               status == QWebEngineLoadingInfo::LoadStoppedStatus) {
-        const QString text = error.isEmpty() ? QStringLiteral("the load was stopped") : error;
+    } else {
+        const QString text = !error.isEmpty() ? error
+                             : errorPage      ? QStringLiteral("the page could not be loaded")
+                                              : QStringLiteral("the load was stopped");
         emit event(QStringLiteral("failed"), text, true, false);
     }
 }

@@ -9,12 +9,14 @@
 #include <memory>
 
 class QWebEngineProfile;
+class QWebEngineView;
 
 namespace skyvane {
 
-// One page read's page: a fresh off-the-record profile and a page on it, never shown. Refuses
-// navigations outside http and https, permissions, pop-ups, downloads and bad certificates, and
-// keeps the page's console to itself. Lives on the GUI thread.
+// One page read's page: a fresh off-the-record profile and a page on it, laid out in a 1000×800
+// view that is never put on a screen. Refuses navigations outside http and https, permissions,
+// pop-ups, downloads and bad certificates, and keeps the page's console to itself. Lives on the
+// GUI thread.
 class HiddenPage : public QObject {
     Q_OBJECT
 public:
@@ -29,11 +31,12 @@ signals:
     void event(const QString& kind, const QString& text, bool hasText, bool tooLarge);
 
 private:
-    void onLoading(int status, int errorDomain, const QString& error);
+    void onLoading(int status, int errorDomain, const QString& error, bool errorPage);
     void emitOnce(bool& sent, const QString& kind);
 
     std::unique_ptr<QWebEngineProfile> m_profile;
     std::unique_ptr<QWebEnginePage> m_page;
+    std::unique_ptr<QWebEngineView> m_view; // gives the page its size and a visible state
     QTimer m_requestTimer;
     bool m_committed = false;
     bool m_crashed = false;

@@ -2,7 +2,7 @@
 // object per line on its standard input and output; see PageReaderHelper.
 #include "PageReaderHelper.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <csignal>
 #include <fcntl.h>
@@ -26,13 +26,16 @@ void takeChannel(int& input, int& output) {
 void prepareEngine() {
     // Never shown: no display connection is needed.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Chromium's sandbox cannot run as root; users are not root, so it stays on for them.
+    // Chromium's sandbox cannot run as root; for anyone else it stays on, whatever was inherited.
     if (::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    flags += " --disable-gpu --disable-background-networking --disable-component-update --disable-sync"
-             " --no-first-run --disable-breakpad --disable-features=MediaRouter";
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    else
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    // Nothing inherited may open a debugging port or change the engine's behaviour.
+    qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            "--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
+            " --no-first-run --disable-breakpad --disable-features=MediaRouter");
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -41,6 +44,8 @@ void prepareEngine() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc < 1) // Qt needs the program's name in argv[0]
+        return 2;
     std::signal(SIGPIPE, SIG_IGN);
     int input = -1;
     int output = -1;
@@ -48,13 +53,14 @@ int main(int argc, char** argv) {
     if (input < 0 || output < 0)
         return 2;
     prepareEngine();
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("skyvane-page-reader"));
-    QGuiApplication::setQuitOnLastWindowClosed(false);
+    int qtArgc = 1; // no argument reaches the engine as a flag
+    QApplication app(qtArgc, argv);
+    QApplication::setApplicationName(QStringLiteral("skyvane-page-reader"));
+    QApplication::setQuitOnLastWindowClosed(false);
     int rc = 0;
     {
         skyvane::PageReaderHelper helper(input, output);
-        rc = QGuiApplication::exec();
+        rc = QApplication::exec();
     }
     return rc;
 }

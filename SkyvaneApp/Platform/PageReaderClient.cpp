@@ -36,6 +36,8 @@ constexpr int kSendFlags = 0; // SO_NOSIGPIPE is set on the socket instead
 #endif
 
 constexpr double kRetireAfterIdle = 50;          // seconds; the helper ends itself after 60
+constexpr auto kExitGrace = std::chrono::seconds(5);  // for a helper told to end, before it is killed
+constexpr auto kSendLimit = std::chrono::seconds(5);  // for a helper to take one request line
 constexpr std::size_t kMaxLineBytes = 4 << 20;   // a detector result is at most 1 MiB
 const char* const kHelperName = "skyvane-page-reader";
 
@@ -58,13 +60,43 @@ std::optional<PageEvent::Kind> kindOf(const std::string& name) {
 struct PageReaderProcess {
     pid_t pid = -1;
     int fd = -1;
-    bool reaped = false;
     std::thread reader;
     std::atomic<bool> alive{true};
     std::mutex writeMutex;
+
+    // Signals and reaping share one lock: once reaped, the pid may name another process.
+    std::mutex processMutex;
+    std::condition_variable reapedChanged;
+    bool reaped = false;
+
     ~PageReaderProcess() {
         if (fd >= 0)
             ::close(fd);
+    }
+    void kill() {
+        std::lock_guard lock(processMutex);
+        if (!reaped)
+            ::kill(pid, SIGKILL);
+    }
+    // Reaps the helper if it has ended; with `wait`, waits for it to end.
+    bool reap(bool wait) {
+        std::lock_guard lock(processMutex);
+        if (!reaped) {
+            int status = 0;
+            pid_t r;
+            do
+                r = ::waitpid(pid, &status, wait ? 0 : WNOHANG);
+            while (r < 0 && errno == EINTR);
+            reaped = r == pid || (r < 0 && errno == ECHILD);
+            if (reaped)
+                reapedChanged.notify_all();
+        }
+        return reaped;
+    }
+    // Waits up to `limit` for the reader to reap the helper; true when it has.
+    bool waitReaped(std::chrono::steady_clock::duration limit) {
+        std::unique_lock lock(processMutex);
+        return reapedChanged.wait_for(lock, limit, [&] { return reaped; });
     }
 };
 
@@ -150,13 +182,18 @@ long PageReaderClient::helperPid() const {
 std::unique_ptr<PublicPage> PageReaderClient::open(const std::string& url, double requestTimeout) {
     auto state = std::make_shared<ClientPageState>();
     long long id = 0;
+    bool helperGone = false;
     {
         std::lock_guard start(m_startMutex);
         state->helper = runningHelper();
         std::lock_guard lock(m_mutex);
         id = ++m_nextId;
         m_pages[id] = state;
+        // The helper may have ended before the page was listed, missing helperEnded's sweep.
+        helperGone = !state->helper->alive;
     }
+    if (helperGone)
+        state->push({PageEvent::Kind::crashed, std::nullopt, false});
     auto page = std::make_unique<ClientPage>(*this, id, state);
     send(state->helper, nlohmann::json{{"id", id}, {"op", "open"}, {"url", url}, {"timeout", requestTimeout}}.dump());
     return page;
@@ -206,27 +243,46 @@ std::shared_ptr<PageReaderProcess> PageReaderClient::runningHelper() {
     return helper;
 }
 
-// Closes the helper's input, so it ends, and waits for its reader (which reaps it). Called
-// without m_mutex held.
+// Closes the helper's input, so it ends, and waits for its reader (which reaps it); a helper
+// that has not ended after a grace period is killed, so this never waits on a hung helper.
+// Called without m_mutex held.
 void PageReaderClient::retire(std::shared_ptr<PageReaderProcess> helper) {
     ::shutdown(helper->fd, SHUT_WR);
+    if (!helper->waitReaped(kExitGrace))
+        helper->kill();
     if (helper->reader.joinable())
         helper->reader.join();
 }
 
+// Never blocks for long: a helper that stops taking its input is given up and killed; its
+// reader then fails its pages.
 void PageReaderClient::send(const std::shared_ptr<PageReaderProcess>& helper, const std::string& line) {
     if (!helper || !helper->alive)
         return; // its pages have had their crashed event
     const std::string data = line + "\n";
     std::lock_guard lock(helper->writeMutex);
+    const auto giveUpAt = std::chrono::steady_clock::now() + kSendLimit;
     std::size_t sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n = ::send(helper->fd, data.data() + sent, data.size() - sent, kSendFlags);
+    while (sent < data.size() && helper->alive) {
+        const ssize_t n = ::send(helper->fd, data.data() + sent, data.size() - sent, kSendFlags | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return; // the reader sees the helper go and fails its pages
-        sent += static_cast<std::size_t>(n);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                helper->alive = false;
+                helper->kill();
+                return;
+            }
+            pollfd p{helper->fd, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left.count()));
+            continue;
+        }
+        return; // the reader sees the helper go and fails its pages
     }
 }
 
@@ -269,10 +325,10 @@ void PageReaderClient::deliver(PageReaderProcess& helper, const std::string& lin
 }
 
 void PageReaderClient::helperEnded(PageReaderProcess& helper) {
-    helper.alive = false;
     std::vector<std::shared_ptr<ClientPageState>> orphans;
     {
         std::lock_guard lock(m_mutex);
+        helper.alive = false; // under the lock, so open() sees either this or its page in the sweep
         for (const auto& [id, state] : m_pages)
             if (state->helper.get() == &helper)
                 orphans.push_back(state);
@@ -290,11 +346,8 @@ void PageReaderClient::readLoop(PageReaderProcess& helper) {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) { // quiet: make sure the helper still runs
-            int status = 0;
-            if (::waitpid(helper.pid, &status, WNOHANG) == helper.pid) {
-                helper.reaped = true;
+            if (helper.reap(false))
                 break;
-            }
             continue;
         }
         const ssize_t n = ::read(helper.fd, chunk, sizeof chunk);
@@ -318,18 +371,11 @@ void PageReaderClient::readLoop(PageReaderProcess& helper) {
 // Waits a little for the helper to end by itself, then ends it.
 void PageReaderClient::reap(PageReaderProcess& helper) {
     using namespace std::chrono_literals;
-    for (int i = 0; i < 50 && !helper.reaped; ++i) {
-        int status = 0;
-        if (::waitpid(helper.pid, &status, WNOHANG) == helper.pid)
-            helper.reaped = true;
-        else
-            std::this_thread::sleep_for(100ms);
-    }
-    if (!helper.reaped) {
-        ::kill(helper.pid, SIGKILL);
-        int status = 0;
-        ::waitpid(helper.pid, &status, 0);
-        helper.reaped = true;
+    for (int i = 0; i < 50 && !helper.reap(false); ++i)
+        std::this_thread::sleep_for(100ms);
+    if (!helper.reap(false)) {
+        helper.kill();
+        helper.reap(true);
     }
 }
 

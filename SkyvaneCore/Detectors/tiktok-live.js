@@ -3,7 +3,8 @@
 (function () {
   'use strict';
   try {
-    if (!document.body || location.protocol === 'about:') return null;
+    // Only a web page is read: never an engine error page or an internal document.
+    if (!/^https?:$/.test(location.protocol) || !document.body) return null;
 
     var text = function (el) { return ((el && (el.innerText || el.textContent)) || '').replace(/\s+/g, ' ').trim(); };
     var first = function (selectors) { return document.querySelector(selectors); };

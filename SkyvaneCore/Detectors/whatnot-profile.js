@@ -3,7 +3,8 @@
 (function () {
   'use strict';
   try {
-    if (!document.body || location.protocol === 'about:') return null;
+    // Only a web page is read: never an engine error page or an internal document.
+    if (!/^https?:$/.test(location.protocol) || !document.body) return null;
 
     var text = function (el) { return ((el && (el.innerText || el.textContent)) || '').replace(/\s+/g, ' ').trim(); };
     var meta = function (name) {
@@ -39,12 +40,20 @@
       var url = a.href;
       if (!url || seen[url]) return;
       seen[url] = true;
-      var badge = '';
-      var candidates = a.querySelectorAll('[data-testid="show-badge"], span, div');
-      for (var i = 0; i < candidates.length; i++) {
-        var t = text(candidates[i]);
-        if (/^live\b/i.test(t) && t.length <= 40) { badge = t; break; }
+      // The card's own badge element; else the innermost element that reads as a live badge
+      // (a wrapper's text runs on into the title).
+      var readsAsBadge = function (el) { var t = text(el); return /^live\b/i.test(t) && t.length <= 40; };
+      var own = a.querySelector('[data-testid="show-badge"]');
+      var badgeEl = own && readsAsBadge(own) ? own : null;
+      if (!own) {
+        var all = a.querySelectorAll('*');
+        for (var i = 0; i < all.length && !badgeEl; i++) {
+          if (!/^live\b/i.test(text(all[i]))) continue;
+          var inner = Array.prototype.some.call(all[i].children, function (c) { return /^live\b/i.test(text(c)); });
+          if (!inner && readsAsBadge(all[i])) badgeEl = all[i];
+        }
       }
+      var badge = badgeEl ? text(badgeEl) : '';
       var titleEl = a.querySelector('[data-testid="show-title"], h2, h3, h4');
       var img = a.querySelector('img[alt]');
       var title = titleEl ? text(titleEl) : (img ? img.getAttribute('alt') : '');

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <set>
 
@@ -198,17 +199,25 @@ TEST_F(WhatnotBrowserAdapterTest, FailedReadBecomesThatCreatorsErrorAtItsOwnTime
     }
 }
 
+// A result must last until the next pass has reached its creator even when that pass runs a
+// round of reads long and the engine notices it is due one wake-up (10 s) late.
 TEST_F(WhatnotBrowserAdapterTest, ResultsOutliveAWholePassOverManyCreators) {
-    EXPECT_EQ(WhatnotBrowserAdapter::lifetime(3), 180);
-    EXPECT_EQ(WhatnotBrowserAdapter::lifetime(10), 120 + 4 * 20);
-    EXPECT_EQ(WhatnotBrowserAdapter::lifetime(30), 120 + 10 * 20);
+    const struct {
+        std::size_t creators;
+        double lifetime;
+    } cases[] = {{0, 180}, {1, 180}, {3, 180}, {4, 190}, {10, 230}, {30, 350}};
+    for (const auto& c : cases) {
+        const double worstPass = std::ceil(c.creators / 3.0) * 20;
+        EXPECT_EQ(WhatnotBrowserAdapter::lifetime(c.creators), c.lifetime) << c.creators;
+        EXPECT_GE(WhatnotBrowserAdapter::lifetime(c.creators), 120 + worstPass + 20 + 10) << c.creators;
+    }
     std::vector<Creator> creators;
     for (int i = 0; i < 10; ++i) {
         creators.push_back(whatnotCreator("s" + std::to_string(i)));
         pages.page(creators.back().profileURL(), profile(creators.back().handle, false, {}).encode());
     }
     for (const auto& [id, o] : adapter.fetch(creators, kNow, {}))
-        EXPECT_EQ(o.expiresAt, addSeconds(o.checkedAt, 200));
+        EXPECT_EQ(o.expiresAt, addSeconds(o.checkedAt, 230));
 }
 
 TEST_F(WhatnotBrowserAdapterTest, StopStartsNoFurtherReads) {

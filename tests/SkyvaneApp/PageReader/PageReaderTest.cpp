@@ -6,15 +6,28 @@
 #include "TikTokPageEvidence.h"
 #include "WhatnotBrowserAdapter.h"
 #include "WhatnotPageEvidence.h"
+#include "TransportError.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedTransport.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+extern char** environ;
 
 using namespace skyvane;
 using skyvane::test::LoopbackHttpServer;
@@ -41,6 +54,12 @@ LoopbackHttpServer::Response serve(const LoopbackHttpServer::Request& r) {
         return html(page("whatnot-throwing.html"));
     if (r.target == "/user/slow")
         return html(page("never-ready.html"));
+    if (r.target == "/user/ray")
+        return html(page("whatnot-wrapped-badge.html"));
+    if (r.target == "/user/handoff")
+        return html(page("whatnot-handoff.html"));
+    if (r.target == "/permissions")
+        return html(page("permissions.html"));
     if (r.target == "/stalled.js")
         return {200, {{"Content-Type", "text/javascript"}}, "1;", 60'000};
     if (r.target == "/@kim/live")
@@ -50,16 +69,59 @@ LoopbackHttpServer::Response serve(const LoopbackHttpServer::Request& r) {
     return html("<html><body>nothing here</body></html>", 404);
 }
 
-class PageReaderTest : public ::testing::Test {
-protected:
-    static std::string helperPath() {
-        const char* path = std::getenv("SKYVANE_PAGE_READER");
-        return path ? path : PageReaderClient::defaultHelperPath();
+std::string helperPath() {
+    const char* path = std::getenv("SKYVANE_PAGE_READER");
+    return path ? path : PageReaderClient::defaultHelperPath();
+}
+
+void writeExecutable(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool processExists(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+// Passes pages through and counts the detector runs they are asked for.
+class CountingHost : public PageHost {
+public:
+    explicit CountingHost(PageHost& inner) : m_inner(inner) {}
+    std::atomic<int> evaluations{0};
+
+    double now() const override { return m_inner.now(); }
+    std::unique_ptr<PublicPage> open(const std::string& url, double requestTimeout) override {
+        return std::make_unique<Page>(m_inner.open(url, requestTimeout), evaluations);
     }
 
+private:
+    class Page : public PublicPage {
+    public:
+        Page(std::unique_ptr<PublicPage> inner, std::atomic<int>& count) : m_inner(std::move(inner)), m_count(count) {}
+        void evaluate(const std::string& script) override {
+            ++m_count;
+            m_inner->evaluate(script);
+        }
+        std::optional<PageEvent> next(double deadline, std::stop_token stop) override {
+            return m_inner->next(deadline, std::move(stop));
+        }
+
+    private:
+        std::unique_ptr<PublicPage> m_inner;
+        std::atomic<int>& m_count;
+    };
+    PageHost& m_inner;
+};
+
+class PageReaderTest : public ::testing::Test {
+protected:
     LoopbackHttpServer server{serve};
     PageReaderClient client{helperPath()};
-    PublicPageProbe probe{client, [](const std::string&) {}};
+    CountingHost counting{client};
+    PublicPageProbe probe{counting, [](const std::string&) {}};
 
     std::string read(const std::string& path, Platform platform = Platform::whatnot) {
         return probe.read(server.url(path), platform);
@@ -68,9 +130,8 @@ protected:
 };
 
 TEST_F(PageReaderTest, LiveProfileIsReadAtOnce) {
-    const auto started = std::chrono::steady_clock::now();
     const auto evidence = WhatnotPageEvidence::decode(read("/user/kim"));
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_LT(counting.evaluations, 10); // ended by its answer, not at the run limit
     EXPECT_EQ(evidence.profileHandle, "kim");
     EXPECT_TRUE(evidence.profileLoaded);
     EXPECT_TRUE(evidence.liveBadge);
@@ -99,23 +160,41 @@ TEST_F(PageReaderTest, LiveTikTokRoomIsReadAtOnce) {
     EXPECT_EQ(evidence.avatarURL, "https://p16-sign.tiktokcdn.com/kim.jpeg");
 }
 
-TEST_F(PageReaderTest, ChallengePageFailsAtOnce) {
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_THROW(read("/user/busy"), AdapterError);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+// A card whose wrapper holds both its badge and its title gives the badge alone.
+TEST_F(PageReaderTest, ShowBadgeIsTheBadgeNotItsWrapper) {
+    const auto evidence = WhatnotPageEvidence::decode(read("/user/ray"));
+    ASSERT_EQ(evidence.liveShows.size(), 1u);
+    EXPECT_EQ(evidence.liveShows[0].badge, "Live · 12");
+    EXPECT_EQ(evidence.liveShows[0].title, "Cards night");
+    EXPECT_EQ(evidence.observation(whatnot("ray"), systemNow()).state, LiveState::live);
 }
 
-TEST_F(PageReaderTest, UnresolvableHostFailsTheNavigation) {
+TEST_F(PageReaderTest, ChallengePageFailsAtOnce) {
+    try {
+        read("/user/busy");
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const AdapterError& e) {
+        EXPECT_EQ(e.kind(), AdapterError::Kind::invalidResponse);
+    }
+    EXPECT_LT(counting.evaluations, 10);
+}
+
+// The engine's own error page is never read as the page.
+TEST_F(PageReaderTest, UnresolvableHostFailsTheNavigationWithoutADetectorRun) {
     try {
         probe.read("http://no-such-host.invalid/user/kim", Platform::whatnot);
         ADD_FAILURE() << "the read succeeded";
     } catch (const PageReadError& e) {
         EXPECT_EQ(e.kind(), PageReadError::Kind::navigation);
     }
+    EXPECT_EQ(counting.evaluations, 0);
 }
 
 // The pages that end only at a limit, read side by side to keep the test short.
 TEST_F(PageReaderTest, PagesWithoutAConclusiveAnswerEndAtTheirLimits) {
+    read("/user/kim");
+    const long helper = client.helperPid();
+    ASSERT_NE(helper, 0);
     auto offline = std::async(std::launch::async, [&] { return read("/user/lee"); });
     auto notFound = std::async(std::launch::async, [&] { return read("/user/nobody"); });
     auto neverReady = std::async(std::launch::async, [&] { return read("/user/slow"); });
@@ -131,7 +210,14 @@ TEST_F(PageReaderTest, PagesWithoutAConclusiveAnswerEndAtTheirLimits) {
     EXPECT_EQ(missing.notFound, true);
     EXPECT_EQ(whatnotVerdict(missing, whatnot("nobody")), CreatorValidation::notFound);
 
-    EXPECT_THROW(neverReady.get(), AdapterError);
+    // The limit, not a crash of the helper, ended the read.
+    try {
+        neverReady.get();
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const AdapterError& e) {
+        EXPECT_EQ(e.kind(), AdapterError::Kind::invalidResponse);
+    }
+    EXPECT_EQ(client.helperPid(), helper);
 
     const auto room = TikTokPageEvidence::decode(ended.get());
     EXPECT_TRUE(room.ended);
@@ -155,8 +241,8 @@ TEST_F(PageReaderTest, AdapterReadsProfilesThroughTheHelper) {
 class PageReaderClientTest : public PageReaderTest {
 protected:
     // Runs one script in a freshly loaded page and returns its completion event.
-    PageEvent evaluate(const std::string& script) {
-        auto p = client.open(server.url("/user/lee"), 15);
+    PageEvent evaluate(const std::string& script, const std::string& path = "/user/lee") {
+        auto p = client.open(server.url(path), 15);
         const double deadline = client.now() + 20;
         while (auto e = p->next(deadline, {})) {
             if (e->kind == PageEvent::Kind::loaded) {
@@ -188,6 +274,11 @@ TEST_F(PageReaderClientTest, ScriptResultsReachTheCaller) {
     EXPECT_FALSE(huge.text);
 }
 
+TEST_F(PageReaderClientTest, PageIsLaidOutAtItsSizeLikeAShownPage) {
+    const auto value = evaluate("innerWidth + 'x' + innerHeight + ' ' + document.visibilityState");
+    EXPECT_EQ(value.text, "1000x800 visible");
+}
+
 TEST_F(PageReaderClientTest, RefusesUrlsThatAreNotWebPages) {
     for (const char* url : {"file:///etc/passwd", "tiktok://user/kim", "javascript:alert(1)"}) {
         auto p = client.open(url, 15);
@@ -215,19 +306,241 @@ TEST_F(PageReaderClientTest, CrashFailsTheReadsInFlightAndTheNextReadStartsAnewH
     EXPECT_NE(client.helperPid(), pid);
 }
 
-TEST_F(PageReaderClientTest, StopEndsTheReadAtOnce) {
+TEST_F(PageReaderClientTest, StopEndsTheReadAsCancelled) {
     std::stop_source stop;
     auto pending = std::async(std::launch::async, [&] { return probe.read(server.url("/user/lee"), Platform::whatnot, stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto stopped = std::chrono::steady_clock::now();
+    for (int i = 0; i < 400 && counting.evaluations == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(counting.evaluations, 0);
+    const long helper = client.helperPid();
     stop.request_stop();
-    EXPECT_ANY_THROW(pending.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(2));
+    try {
+        pending.get();
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
+    }
+    EXPECT_EQ(client.helperPid(), helper);
 }
 
 TEST(PageReaderClientStart, MissingHelperFailsTheRead) {
     PageReaderClient client("/nonexistent/skyvane-page-reader");
     EXPECT_THROW(client.open("http://127.0.0.1:1/", 15), AdapterError);
+}
+
+// Polls the page with `script` until it answers with a text, and returns that text.
+std::optional<std::string> answerOnceReady(PageReaderClient& client, const std::string& url, const std::string& script) {
+    auto page = client.open(url, 15);
+    const double deadline = client.now() + 30;
+    bool asked = false;
+    while (auto e = page->next(deadline, {})) {
+        if (e->kind == PageEvent::Kind::failed || e->kind == PageEvent::Kind::crashed ||
+            e->kind == PageEvent::Kind::scriptFailed)
+            return std::nullopt;
+        if (e->kind == PageEvent::Kind::scriptValue && e->text && !e->text->empty())
+            return e->text;
+        if (e->kind == PageEvent::Kind::scriptValue)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (e->kind == PageEvent::Kind::scriptValue || (!asked && e->kind == PageEvent::Kind::committed)) {
+            asked = true;
+            page->evaluate(script);
+        }
+    }
+    return std::nullopt;
+}
+
+// The helper run through a wrapper that gives it an environment of the test's choosing and keeps
+// what it writes to standard error.
+class WrappedHelperTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    LoopbackHttpServer server{serve};
+
+    std::string wrapper(const std::string& environment) {
+        const auto path = dir.path() / "page-reader";
+        writeExecutable(path, "#!/bin/sh\n" + environment + " exec '" + helperPath() + "' 2>>'" +
+                                  (dir.path() / "helper.log").string() + "'\n");
+        return path.string();
+    }
+    std::string helperLog() { return fileText(dir.path() / "helper.log"); }
+};
+
+// Every way a page has to hand a link to a desktop program, or to open a window, leads nowhere,
+// and the page is still read.
+TEST_F(WrappedHelperTest, HandOffsAndPopUpsReachNoOtherProgram) {
+    const auto stubs = dir.path() / "bin";
+    std::filesystem::create_directory(stubs);
+    const auto calls = dir.path() / "calls";
+    for (const char* opener : {"xdg-open", "gio", "kde-open", "kde-open5", "gnome-open", "exo-open", "gvfs-open"})
+        writeExecutable(stubs / opener, "#!/bin/sh\necho \"$0 $*\" >> '" + calls.string() + "'\n");
+    {
+        PageReaderClient client(wrapper("PATH='" + stubs.string() + "':\"$PATH\""));
+        PublicPageProbe probe(client, [](const std::string&) {});
+        const auto evidence = WhatnotPageEvidence::decode(probe.read(server.url("/user/handoff"), Platform::whatnot));
+        EXPECT_EQ(evidence.profileHandle, "kim");
+        // Once the page's own script has run to its end, its hand-offs have all been tried.
+        EXPECT_EQ(answerOnceReady(client, server.url("/user/handoff"), "(document.body && document.body.getAttribute('data-tried')) || ''"),
+                  "yes");
+    } // the helper has ended: everything it tried is on record
+    EXPECT_FALSE(std::filesystem::exists(calls)) << fileText(calls);
+    // The offscreen platform opens no program, but says when a page's link was handed to it.
+    EXPECT_EQ(helperLog().find("openUrl"), std::string::npos) << helperLog();
+}
+
+TEST_F(WrappedHelperTest, InheritedEngineSettingsAreIgnored) {
+    // A free port for a debugging server the helper must not open.
+    const int probeSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probeSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probeSocket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::close(probeSocket);
+    const int port = ntohs(address.sin_port);
+
+    PageReaderClient client(wrapper("QTWEBENGINE_CHROMIUM_FLAGS='--user-agent=inherited-agent' "
+                                    "QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:" + std::to_string(port)));
+    const auto agent = answerOnceReady(client, server.url("/user/lee"), "navigator.userAgent");
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->find("inherited-agent"), std::string::npos) << *agent;
+
+    const int debug = ::socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_NE(::connect(debug, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "a debugging port is open";
+    ::close(debug);
+}
+
+TEST_F(PageReaderClientTest, PermissionRequestsAreDenied) {
+    EXPECT_EQ(answerOnceReady(client, server.url("/permissions"), "(document.body && document.body.getAttribute('data-answers')) || ''"),
+              "geolocation=denied notifications=denied");
+}
+
+// A loopback HTTPS server with a self-signed certificate made for the test.
+class SelfSignedServer {
+public:
+    explicit SelfSignedServer(const std::filesystem::path& dir) {
+        const std::string cert = (dir / "cert.pem").string();
+        const std::string key = (dir / "key.pem").string();
+        const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+                                 " -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
+                                 "' >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0)
+            return;
+        const std::string body = page("whatnot-live.html");
+        std::ofstream(dir / "page.html") << body;
+        const std::string script =
+            "import http.server, ssl, sys\n"
+            "body = open(sys.argv[3], 'rb').read()\n"
+            "class H(http.server.BaseHTTPRequestHandler):\n"
+            "    def do_GET(self):\n"
+            "        self.send_response(200)\n"
+            "        self.send_header('Content-Type', 'text/html; charset=utf-8')\n"
+            "        self.send_header('Content-Length', str(len(body)))\n"
+            "        self.end_headers()\n"
+            "        self.wfile.write(body)\n"
+            "    def log_message(self, *args): pass\n"
+            "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+            "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+            "context.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+            "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+            "print(server.server_address[1], flush=True)\n"
+            "server.serve_forever()\n";
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        std::string python = "python3", dash = "-c", page = (dir / "page.html").string();
+        std::string code = script;
+        std::string certArg = cert, keyArg = key;
+        char* argv[] = {python.data(), dash.data(), code.data(), certArg.data(), keyArg.data(), page.data(), nullptr};
+        const int rc = ::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (rc != 0) {
+            m_pid = -1;
+            ::close(out[0]);
+            return;
+        }
+        std::string line;
+        char c;
+        while (::read(out[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(out[0]);
+        m_port = std::atoi(line.c_str());
+    }
+    ~SelfSignedServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+TEST_F(PageReaderTest, CertificateErrorsAreFatal) {
+    if (std::system("command -v openssl >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs the openssl command";
+    test::TempDir dir;
+    SelfSignedServer tls(dir.path());
+    ASSERT_GT(tls.port(), 0);
+    try {
+        probe.read("https://127.0.0.1:" + std::to_string(tls.port()) + "/user/kim", Platform::whatnot);
+        ADD_FAILURE() << "the read succeeded";
+    } catch (const PageReadError& e) {
+        EXPECT_EQ(e.kind(), PageReadError::Kind::navigation);
+        EXPECT_NE(std::string(e.what()).find("CERT"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(counting.evaluations, 0);
+}
+
+// Stand-ins for a helper that has stopped working: the client must not wait on them for ever.
+class StandInHelperTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::string standIn(const std::string& body) {
+        const auto path = dir.path() / "stand-in";
+        writeExecutable(path, "#!/bin/sh\n" + body + "\n");
+        return path.string();
+    }
+};
+
+// Takes no input and ignores its input closing.
+TEST_F(StandInHelperTest, HelperThatStopsReadingIsKilledAndItsPagesFail) {
+    PageReaderClient client(standIn("exec sleep 600"));
+    auto page = client.open("http://127.0.0.1:1/", 15);
+    const long pid = client.helperPid();
+    ASSERT_TRUE(processExists(pid));
+    page->evaluate(std::string(16 << 20, ' ')); // far more than the channel holds
+    const auto e = page->next(client.now() + 60, {});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, PageEvent::Kind::crashed);
+    EXPECT_EQ(client.helperPid(), 0);
+}
+
+TEST_F(StandInHelperTest, RetiringAHelperThatDoesNotEndKillsIt) {
+    long pid = 0;
+    {
+        PageReaderClient client(standIn("exec sleep 600"));
+        auto page = client.open("http://127.0.0.1:1/", 15);
+        pid = client.helperPid();
+        ASSERT_TRUE(processExists(pid));
+    } // closes the helper's input and waits for it
+    EXPECT_FALSE(processExists(pid));
+}
+
+TEST_F(StandInHelperTest, HelperThatEndsAtOnceFailsThePage) {
+    PageReaderClient client(standIn("exit 0"));
+    auto page = client.open("http://127.0.0.1:1/", 15);
+    const auto e = page->next(client.now() + 60, {});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, PageEvent::Kind::crashed);
 }
 
 } // namespace
