@@ -1,0 +1,273 @@
+// Connections and settings: Twitch sign-in, import and disconnection, stored credentials,
+// Whatnot page checks, launch at login and live alerts.
+#include "AppModel.h"
+
+#include "AdapterError.h"
+#include "CancelledError.h"
+#include "KeychainVault.h"
+#include "LiveEngine.h"
+#include "LoginTask.h"
+#include "SafeLink.h"
+#include "TwitchAuth.h"
+
+#include <QPointer>
+#include <QSettings>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+
+namespace skyvane {
+
+namespace {
+
+QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+void storeSetting(const char* key, const QVariant& value) {
+    QSettings settings("Mossgate Applications", "Skyvane");
+    settings.setValue(key, value);
+    settings.sync(); // the Whatnot integration reads it from a worker at its next check
+}
+
+// Non-empty, at most 100 user-perceived characters, each one numeric.
+bool isPageID(const QString& page) {
+    if (page.isEmpty())
+        return false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, page);
+    int count = 0;
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        if (++count > 100 || !QChar::isNumber(page.mid(start, end - start).toUcs4().value(0)))
+            return false;
+        start = end;
+    }
+    return true;
+}
+
+} // namespace
+
+void AppModel::connectTwitch(const QString& clientID) {
+    if (m_loginTask)
+        m_loginTask->stop.request_stop();
+    const QString trimmed = clientID.trimmed();
+    storeSetting("twitchClientID", trimmed);
+    setConnecting(true);
+    setConnectionMessage(QStringLiteral("Requesting a secure sign-in code\u2026"));
+    m_loginTask = std::make_shared<LoginTask>();
+    runSignIn(m_loginTask, trimmed.toStdString());
+}
+
+void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::string& clientID) {
+    inBackground([this, task, clientID, auth = m_auth, opener = m_services.urlOpener] {
+        const std::stop_token stop = task->stop.get_token();
+        try {
+            const DeviceCode code = auth->begin(clientID, stop);
+            if (stop.stop_requested())
+                throw CancelledError();
+            if (!SafeLink::allows(code.verification_uri, Platform::twitch))
+                throw AdapterError::invalidResponse();
+            QMetaObject::invokeMethod(
+                this,
+                [this, code, opener] {
+                    setConnectionMessage(QStringLiteral("Enter ") + text(code.user_code) +
+                                         QStringLiteral(" in Twitch. Waiting for approval\u2026"));
+                    opener->open(code.verification_uri);
+                },
+                Qt::QueuedConnection);
+            auth->complete(clientID, code, stop);
+        } catch (const CancelledError&) {
+            return Done([this, task] {
+                setConnectionMessage(QStringLiteral("Sign-in cancelled."));
+                finishSignIn(task);
+            });
+        } catch (const std::exception& e) {
+            return Done([this, task, failure = text(e.what())] {
+                setConnectionMessage(failure);
+                finishSignIn(task);
+            });
+        }
+        return Done([this, task] {
+            setTwitchConnected(true);
+            setConnectionMessage(QStringLiteral("Connected to Twitch."));
+            invalidateAndRefresh(Platform::twitch, [this, task] { finishSignIn(task); });
+        });
+    });
+}
+
+void AppModel::finishSignIn(const std::shared_ptr<LoginTask>& task) {
+    setConnecting(false);
+    task->finished = true;
+    if (m_loginTask == task)
+        m_loginTask.reset();
+    for (auto& then : std::exchange(task->onFinished, {}))
+        then();
+}
+
+void AppModel::cancelTwitchSignIn() {
+    if (m_loginTask)
+        m_loginTask->stop.request_stop();
+}
+
+void AppModel::disconnectTwitch(Done done) {
+    if (!done)
+        done = [] {};
+    Done disconnect = [this, done] {
+        inBackground([this, auth = m_auth, done] {
+            try {
+                auth->disconnect();
+            } catch (const std::exception& e) {
+                return Done([this, failure = text(e.what()), done] {
+                    setConnectionMessage(failure);
+                    done();
+                });
+            }
+            return Done([this, done] {
+                setTwitchConnected(false);
+                setConnectionMessage(QStringLiteral("Disconnected."));
+                invalidateAndRefresh(Platform::twitch, done);
+            });
+        });
+    };
+    // A running sign-in ends first, so it can never store its token after the deletion.
+    if (m_loginTask && !m_loginTask->finished) {
+        m_loginTask->stop.request_stop();
+        m_loginTask->onFinished.push_back(std::move(disconnect));
+        return;
+    }
+    disconnect();
+}
+
+void AppModel::importTwitch(const QString& clientID, const QString& token, Done done) {
+    if (!done)
+        done = [] {};
+    inBackground([this, auth = m_auth, id = clientID.toStdString(), token = token.toStdString(), done] {
+        try {
+            auth->importToken(id, token);
+        } catch (const std::exception& e) {
+            return Done([this, failure = text(e.what()), done] {
+                setConnectionMessage(failure);
+                done();
+            });
+        }
+        return Done([this, done] {
+            setTwitchConnected(true);
+            setConnectionMessage(QStringLiteral("Token validated and saved in Keychain."));
+            invalidateAndRefresh(Platform::twitch, done);
+        });
+    });
+}
+
+void AppModel::saveCredential(const QString& value, Platform platform, Done done) {
+    const std::string trimmed = value.trimmed().toStdString();
+    const QString outcome = trimmed.empty() ? QStringLiteral("removed") : QStringLiteral("saved in Keychain");
+    storeSecret(std::string(rawValue(platform)), trimmed, platform,
+                text(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
+                std::move(done));
+}
+
+void AppModel::saveFacebookCredential(const QString& token, const QString& pageID, Done done) {
+    const QString page = pageID.trimmed();
+    if (!isPageID(page)) {
+        setMessage(QStringLiteral("Enter the numeric Facebook Page ID."));
+        if (done)
+            done();
+        return;
+    }
+    storeSecret("facebook." + page.toStdString(), token.trimmed().toStdString(), Platform::facebook,
+                QStringLiteral("Facebook Page connection updated."), std::move(done));
+}
+
+// Writes (or, for an empty value, removes) the item, then makes the platform's next check use it.
+void AppModel::storeSecret(const std::string& account, const std::string& value, Platform platform,
+                           QString success, Done done) {
+    if (!done)
+        done = [] {};
+    inBackground([this, vault = m_vault, account, value, platform, success, done] {
+        try {
+            if (value.empty())
+                vault->remove(account);
+            else
+                vault->write(value, account);
+        } catch (const std::exception& e) {
+            return Done([this, failure = text(e.what()), done] {
+                setMessage(failure);
+                done();
+            });
+        }
+        return Done([this, platform, success, done] {
+            invalidateAndRefresh(platform, [this, success, done] {
+                setMessage(success);
+                done();
+            });
+        });
+    });
+}
+
+void AppModel::invalidateAndRefresh(Platform platform, Done done) {
+    if (!m_engine) {
+        if (done)
+            done();
+        return;
+    }
+    inBackground([this, engine = m_engine, platform, done] {
+        engine->invalidate(platform);
+        return Done([this, done] { refresh(false, done); });
+    });
+}
+
+void AppModel::setWhatnotExperiment(bool enabled, Done done) {
+    m_whatnotExperiment = enabled;
+    emit whatnotExperimentChanged();
+    storeSetting("whatnotExperiment", enabled);
+    invalidateAndRefresh(Platform::whatnot, std::move(done));
+}
+
+void AppModel::setLaunchAtLogin(bool enabled) {
+    auto& item = *m_services.loginItem;
+    try {
+        if (enabled)
+            item.registerItem();
+        else
+            item.unregisterItem();
+    } catch (const std::exception& e) {
+        setMessage(QStringLiteral("Could not update launch at login: ") + text(e.what()));
+        setLaunchAtLoginValue(m_launchAtLogin);
+        return;
+    }
+    const auto status = item.status();
+    setLaunchAtLoginValue(status == LoginItem::Status::enabled);
+    if (status == LoginItem::Status::requiresApproval)
+        setMessage(QStringLiteral("Allow Skyvane in System Settings \u2192 General \u2192 Login Items."));
+}
+
+void AppModel::setNotifications(bool enabled, Done done) {
+    if (!done)
+        done = [] {};
+    if (!enabled) {
+        setNotificationsValue(false);
+        storeSetting("notificationsEnabled", false);
+        return done();
+    }
+    QPointer<AppModel> self(this);
+    m_services.notifications->requestAuthorization([self, done](bool granted) {
+        if (!self)
+            return;
+        self->setNotificationsValue(granted);
+        storeSetting("notificationsEnabled", granted);
+        if (!granted)
+            self->setMessage(QStringLiteral("Notifications are disabled on your computer. Enable Skyvane in your "
+                                            "desktop\u2019s notification settings."));
+        done();
+    });
+}
+
+QString AppModel::twitchClientID() const { return text(m_services.builtInTwitchClientID); }
+
+bool AppModel::platformAvailable(Platform platform) const {
+    if (platform == Platform::whatnot)
+        return true;
+    if (platform == Platform::twitch && !m_services.builtInTwitchClientID.empty())
+        return true;
+    const auto& args = m_services.arguments;
+    return std::find(args.begin(), args.end(), "--developer-tools") != args.end();
+}
+
+} // namespace skyvane

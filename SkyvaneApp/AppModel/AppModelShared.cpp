@@ -1,0 +1,51 @@
+// The application's single model over the real desktop services; used by the entry only.
+#include "AppModel.h"
+
+#include "CurlTransport.h"
+#include "Platform/FreedesktopNotificationCenter.h"
+#include "Platform/LibsecretStore.h"
+#include "Platform/LogindSessionEvents.h"
+#include "Platform/PageReaderClient.h"
+#include "Platform/ProcessUrlOpener.h"
+#include "Platform/XdgAutostartLoginItem.h"
+#include "PublicPageProbe.h"
+#include "TrackingStore.h"
+
+#include <QCoreApplication>
+
+namespace skyvane {
+
+std::string AppModel::compiledTwitchClientID() {
+#ifdef SKYVANE_TWITCH_CLIENT_ID
+    return SKYVANE_TWITCH_CLIENT_ID;
+#else
+    return "";
+#endif
+}
+
+AppModel& AppModel::shared() {
+    // Lives until the process ends, so nothing waits on its workers at exit.
+    static AppModel* const model = [] {
+        auto client = std::make_shared<PageReaderClient>();
+        auto probe = std::make_shared<PublicPageProbe>(*client);
+        Services services;
+        services.dataDirectory = TrackingStore::standardDirectory();
+        services.secrets = std::make_shared<LibsecretStore>();
+        services.http = std::make_shared<CurlTransport>();
+        services.readPage = [client, probe](const std::string& url, Platform platform, std::stop_token stop) {
+            return probe->read(url, platform, stop);
+        };
+        services.notifications = std::make_shared<FreedesktopNotificationCenter>();
+        services.loginItem =
+            std::make_shared<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath().toStdString());
+        services.urlOpener = std::make_shared<ProcessUrlOpener>();
+        services.sessionEvents = std::make_shared<LogindSessionEvents>();
+        for (const auto& argument : QCoreApplication::arguments())
+            services.arguments.push_back(argument.toStdString());
+        services.builtInTwitchClientID = compiledTwitchClientID();
+        return new AppModel(std::move(services));
+    }();
+    return *model;
+}
+
+} // namespace skyvane

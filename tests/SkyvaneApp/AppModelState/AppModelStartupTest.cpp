@@ -1,0 +1,322 @@
+// Start-up, the loop, refresh results and live alerts.
+#include "AppModelHarness.h"
+
+#include "TrackingStore.h"
+#include "support/FakeAdapter.h"
+#include "support/Gate.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace skyvane;
+using namespace skyvane::test;
+
+namespace {
+
+std::string bytesOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Kick creators answer as `live` says for their handle; session "s-" + the counter's value.
+struct LiveKick {
+    std::shared_ptr<std::atomic<int>> session = std::make_shared<std::atomic<int>>(1);
+    std::shared_ptr<std::map<std::string, Observation>> extra = std::make_shared<std::map<std::string, Observation>>();
+    std::shared_ptr<FakeAdapter> adapter;
+    std::shared_ptr<Gate> gate;
+
+    explicit LiveKick(std::set<std::string> live, bool gated = false) {
+        if (gated)
+            gate = std::make_shared<Gate>();
+        adapter = std::make_shared<FakeAdapter>(
+            Platform::kick, 60, [live, s = session, extra = extra, g = gate](const std::vector<Creator>& creators,
+                                                                            TimePoint now, std::stop_token) {
+                if (g)
+                    g->arriveAndWait();
+                ObservationMap map;
+                for (const auto& c : creators) {
+                    Observation o = Observation::make(live.count(c.handle) ? LiveState::live : LiveState::offline,
+                                                      now, 180);
+                    if (auto it = extra->find(c.handle); it != extra->end()) {
+                        o = it->second;
+                        o.checkedAt = now;
+                        o.expiresAt = addSeconds(now, 180);
+                    }
+                    if (o.state == LiveState::live && !o.sessionID && !extra->count(c.handle))
+                        o.sessionID = "s-" + std::to_string(s->load());
+                    map[c.id] = o;
+                }
+                return map;
+            });
+    }
+};
+
+void enableAlerts() {
+    QSettings settings("Mossgate Applications", "Skyvane");
+    settings.setValue("notificationsEnabled", true);
+    settings.sync();
+}
+
+} // namespace
+
+TEST(AppModelStartup, FirstLaunchStartsEmptyAndQuiet) {
+    Harness h;
+    AppModel& model = h.start();
+    EXPECT_TRUE(model.snapshot().creators.empty());
+    EXPECT_TRUE(model.message().isNull());
+    EXPECT_EQ(model.snapshot().schemaVersion, 1);
+    EXPECT_FALSE(model.whatnotExperiment());
+    EXPECT_FALSE(model.notificationsEnabled());
+    EXPECT_EQ(h.center->delegate != nullptr, true);
+    h.turn();
+    EXPECT_TRUE(std::filesystem::exists(h.stateFile()));
+    h.stop();
+    EXPECT_EQ(h.center->delegate, nullptr);
+}
+
+TEST(AppModelStartup, SavedCreatorsShowAsCheckingWithTheirAvatar) {
+    Harness h;
+    Creator withAvatar = makeCreator(Platform::kick, "mira");
+    withAvatar.avatarURL = "https://files.kick.com/mira.png";
+    const Creator plain = makeCreator(Platform::twitch, "sam");
+    h.save({withAvatar, plain});
+    AppModel& model = h.start();
+
+    ASSERT_EQ(model.snapshot().creators.size(), 2u);
+    EXPECT_TRUE(model.message().isNull());
+    for (const auto& [entry, creator] : {std::pair{model.snapshot().creators[0], withAvatar},
+                                         std::pair{model.snapshot().creators[1], plain}}) {
+        EXPECT_EQ(entry.creator, creator);
+        EXPECT_EQ(entry.observation.state, LiveState::unknown);
+        EXPECT_EQ(entry.observation.message, "Checking live status\u2026");
+        EXPECT_EQ(entry.observation.checkedAt, h.now());
+        EXPECT_EQ(entry.observation.expiresAt, addSeconds(h.now(), 180));
+        EXPECT_EQ(entry.observation.avatarURL, creator.avatarURL);
+        EXPECT_FALSE(entry.observation.displayName || entry.observation.streamURL || entry.observation.title ||
+                     entry.observation.sessionID || entry.observation.noLiveShowDetected);
+    }
+}
+
+TEST(AppModelStartup, UnreadableWatchlistIsPreservedAndTheModelRunsWithoutEngine) {
+    Harness h;
+    std::filesystem::create_directories(h.dir.path());
+    std::ofstream(h.trackingFile()) << "{not json";
+    const std::string before = bytesOf(h.trackingFile());
+    AppModel& model = h.start();
+
+    const QString prefix = "Could not read saved creators. Your file was preserved. ";
+    ASSERT_TRUE(model.message().startsWith(prefix)) << model.message().toStdString();
+    EXPECT_GT(model.message().size(), prefix.size());
+    EXPECT_TRUE(model.snapshot().creators.empty());
+
+    for (int i = 0; i < 3; ++i) {
+        h.turn();
+        EXPECT_EQ(h.timer->seconds(), 10);
+    }
+    EXPECT_FALSE(h.add(Platform::kick, "mira"));
+    h.await([&](auto done) { model.remove(Uuid::random(), done); });
+    h.await([&](auto done) { model.refresh(true, done); });
+    EXPECT_FALSE(model.refreshing());
+    EXPECT_EQ(bytesOf(h.trackingFile()), before);
+    EXPECT_FALSE(std::filesystem::exists(h.stateFile()));
+    EXPECT_TRUE(h.http->requests().empty());
+}
+
+TEST(AppModelStartup, LoopBeatsEveryTenSecondsAndOffersOnlyDuePasses) {
+    Harness h;
+    LiveKick kick({});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    h.start();
+
+    ASSERT_TRUE(h.timer->pending());
+    EXPECT_EQ(h.timer->seconds(), 0); // the first turn runs at once
+    h.turn();
+    EXPECT_EQ(h.timer->seconds(), 10);
+    EXPECT_EQ(kick.adapter->fetches(), 1);
+    EXPECT_EQ(h.model().snapshot().creators.at(0).observation.state, LiveState::offline);
+
+    h.advance(10);
+    const auto beforeBeat = std::filesystem::last_write_time(h.stateFile());
+    std::filesystem::last_write_time(h.stateFile(), beforeBeat - std::chrono::hours(1));
+    h.turn();
+    EXPECT_EQ(kick.adapter->fetches(), 1); // not due yet
+    EXPECT_GT(std::filesystem::last_write_time(h.stateFile()), beforeBeat - std::chrono::hours(1));
+    EXPECT_EQ(h.model().snapshot().generatedAt, h.now());
+
+    h.advance(50);
+    h.turn();
+    EXPECT_EQ(kick.adapter->fetches(), 2);
+}
+
+TEST(AppModelStartup, FailedHeartbeatLineOutlivesACleanPassAndASecondRefreshReturnsAtOnce) {
+    Harness h;
+    LiveKick kick({}, true);
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+
+    bool passDone = false;
+    model.refresh(true, [&] { passDone = true; });
+    ASSERT_TRUE(kick.gate->waitForArrivals(1));
+    EXPECT_TRUE(model.refreshing());
+
+    bool secondDone = false;
+    model.refresh(true, [&] { secondDone = true; });
+    EXPECT_TRUE(secondDone); // at once, without a second pass
+
+    h.block(h.stateFile());
+    h.timer->fire(); // heartbeat fails; the offer is skipped while the pass runs
+    ASSERT_TRUE(waitUntil([&] { return h.timer->pending(); }));
+    ASSERT_TRUE(model.message().startsWith("Could not share status: ")) << model.message().toStdString();
+    const QString line = model.message();
+
+    h.unblock(h.stateFile());
+    kick.gate->open();
+    ASSERT_TRUE(waitUntil([&] { return passDone; }));
+    EXPECT_EQ(kick.adapter->fetches(), 1);
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::offline);
+    EXPECT_EQ(model.message(), line);
+}
+
+TEST(AppModelStartup, StorageErrorOfAPassIsShownThenClearedByTheNextCleanResult) {
+    Harness h;
+    LiveKick kick({});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+
+    h.block(h.trackingFile());
+    h.await([&](auto done) { model.refresh(true, done); });
+    ASSERT_TRUE(model.message().startsWith("Could not save tracking")) << model.message().toStdString();
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::offline); // published all the same
+
+    h.unblock(h.trackingFile());
+    h.advance(61);
+    h.await([&](auto done) { model.refresh(false, done); });
+    EXPECT_TRUE(model.message().isNull());
+
+    model.dismissMessage();
+    EXPECT_TRUE(model.message().isNull());
+}
+
+TEST(AppModelAlerts, OneNotificationPerLiveSession) {
+    Harness h;
+    enableAlerts();
+    LiveKick kick({"mira"});
+    Observation rich = Observation::make(LiveState::live, {}, 180);
+    rich.displayName = "Mira";
+    rich.title = "Finals";
+    rich.sessionID = "77";
+    rich.streamURL = "https://kick.com/mira";
+    (*kick.extra)["mira"] = rich;
+    const Creator mira = makeCreator(Platform::kick, "mira");
+    h.adapters = {kick.adapter};
+    h.save({mira});
+    AppModel& model = h.start();
+    EXPECT_TRUE(model.notificationsEnabled());
+
+    h.await([&](auto done) { model.refresh(true, done); });
+    ASSERT_TRUE(waitUntil([&] { return h.center->added.size() == 1; }));
+    const NotificationRequest& alert = h.center->added[0];
+    EXPECT_EQ(alert.identifier, QString::fromStdString(mira.id.string()) + "-77");
+    EXPECT_EQ(alert.content.title, "Mira is live");
+    EXPECT_EQ(alert.content.body, "Finals");
+    EXPECT_TRUE(alert.content.sound);
+    EXPECT_EQ(alert.content.userInfo,
+              (QVariantMap{{"url", "https://kick.com/mira"}, {"platform", "kick"}}));
+    EXPECT_EQ(model.liveCount(), 1);
+
+    h.advance(61);
+    h.await([&](auto done) { model.refresh(false, done); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.center->added.size(), 1u); // same session
+
+    (*kick.extra)["mira"].sessionID = "78";
+    h.advance(61);
+    h.await([&](auto done) { model.refresh(false, done); });
+    ASSERT_TRUE(waitUntil([&] { return h.center->added.size() == 2; }));
+    EXPECT_EQ(h.center->added[1].identifier, QString::fromStdString(mira.id.string()) + "-78");
+}
+
+TEST(AppModelAlerts, PlainAlertNamesTheCreatorAndPlatform) {
+    Harness h;
+    enableAlerts();
+    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [] { return std::string("9"); }));
+    const Creator sam = makeCreator(Platform::twitch, "sam", "Sam K");
+    h.adapters = {twitch};
+    h.save({sam});
+    AppModel& model = h.start();
+
+    h.await([&](auto done) { model.refresh(true, done); });
+    ASSERT_TRUE(waitUntil([&] { return h.center->added.size() == 1; }));
+    const auto& alert = h.center->added[0];
+    EXPECT_EQ(alert.identifier, QString::fromStdString(sam.id.string()) + "-9");
+    EXPECT_EQ(alert.content.title, "Sam K is live");
+    EXPECT_EQ(alert.content.body, "Watch on Twitch.");
+    EXPECT_EQ(alert.content.userInfo.value("url").toString().toStdString(), sam.profileURL());
+    EXPECT_EQ(alert.content.userInfo.value("platform"), "twitch");
+}
+
+TEST(AppModelAlerts, AlertsOffPostNothingAndTurningThemOnLaterDoesNotCatchUp) {
+    Harness h;
+    LiveKick kick({"mira"});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+
+    h.await([&](auto done) { model.refresh(true, done); });
+    h.await([&](auto done) { model.setNotifications(true, done); });
+    EXPECT_TRUE(model.notificationsEnabled());
+    h.advance(61);
+    h.await([&](auto done) { model.refresh(false, done); });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(h.center->added.empty());
+    EXPECT_EQ(model.liveCount(), 1);
+}
+
+TEST(AppModelAlerts, RefusedDeliveryIsReportedAndNotRetried) {
+    Harness h;
+    enableAlerts();
+    h.center->failure = QString("The notification server is not running.");
+    LiveKick kick({"mira"});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+
+    h.await([&](auto done) { model.refresh(true, done); });
+    ASSERT_TRUE(waitUntil([&] { return !model.message().isNull(); }));
+    EXPECT_EQ(model.message(),
+              "A live notification could not be delivered: The notification server is not running.");
+    h.advance(61);
+    h.await([&](auto done) { model.refresh(false, done); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(h.center->added.size(), 1u);
+}
+
+TEST(AppModelState, ListPutsLiveFirstThenNamesAndCountsOnlyAlertedLive) {
+    Harness h;
+    LiveKick kick({"bob", "alice", "zed"});
+    Creator zed = makeCreator(Platform::kick, "zed");
+    zed.notifications = false;
+    const std::vector<Creator> saved = {makeCreator(Platform::kick, "sam1", "Sam"), makeCreator(Platform::kick, "bob"),
+                                        zed, makeCreator(Platform::kick, "sam2", "Sam"),
+                                        makeCreator(Platform::kick, "alice", "Alice")};
+    h.adapters = {kick.adapter};
+    h.save(saved);
+    AppModel& model = h.start();
+    h.await([&](auto done) { model.refresh(true, done); });
+
+    std::vector<std::string> order;
+    for (const auto& e : model.sortedCreators())
+        order.push_back(e.creator.handle);
+    EXPECT_EQ(order, (std::vector<std::string>{"alice", "bob", "zed", "sam1", "sam2"}));
+    EXPECT_EQ(model.liveCount(), 2); // zed is muted
+}
