@@ -1,0 +1,28 @@
+#pragma once
+
+#include "StreamDeckHost.h"
+
+#include <QStringList>
+
+namespace skyvane {
+
+// Finds the Stream Deck host by its desktop entry in $XDG_DATA_HOME/applications and
+// $XDG_DATA_DIRS/*/applications, then by its program on PATH. A desktop entry is started with
+// "gio launch", a program directly; never through a shell.
+class DesktopStreamDeckHost : public StreamDeckHost {
+public:
+    // The desktop entries and programs of known hosts, in the order they are tried.
+    static QStringList defaultEntries();
+    static QStringList defaultPrograms();
+
+    DesktopStreamDeckHost(QStringList entries = defaultEntries(), QStringList programs = defaultPrograms());
+
+    std::optional<QString> locate() const override;
+    bool launch(const QString& location) override;
+
+private:
+    QStringList m_entries;
+    QStringList m_programs;
+};
+
+} // namespace skyvane

@@ -1,0 +1,66 @@
+#include "PopoverStyle.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPalette>
+#include <QWidget>
+
+namespace skyvane {
+
+namespace {
+
+QColor dimmed(const QWidget& widget, double opacity) {
+    QColor c = widget.palette().color(QPalette::WindowText);
+    c.setAlphaF(static_cast<float>(opacity));
+    return c;
+}
+
+} // namespace
+
+QColor PopoverStyle::liveRed() { return QColor(0xE5, 0x2B, 0x2B); }
+
+QColor PopoverStyle::secondary(const QWidget& widget) { return dimmed(widget, 0.6); }
+
+QColor PopoverStyle::tertiary(const QWidget& widget) { return dimmed(widget, 0.4); }
+
+QFont PopoverStyle::font(double points, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPointSizeF(points);
+    f.setWeight(weight);
+    return f;
+}
+
+QFont PopoverStyle::caption() { return font(10); }
+
+QFont PopoverStyle::headline() { return font(13, QFont::DemiBold); }
+
+QLabel* PopoverStyle::plainLabel(const QString& text, QWidget* parent, const QFont& font, QColor color) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    if (color.isValid())
+        setTextColor(*label, color);
+    return label;
+}
+
+void PopoverStyle::setTextColor(QWidget& widget, const QColor& color) {
+    QPalette p = widget.palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget.setPalette(p);
+}
+
+QString PopoverStyle::plainToolTip(const QString& text) {
+    return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+void PopoverStyle::makePrimary(QWidget& button) {
+    QPalette p = button.palette();
+    p.setColor(QPalette::Button, liveRed());
+    p.setColor(QPalette::ButtonText, Qt::white);
+    button.setPalette(p);
+    button.setAutoFillBackground(true);
+}
+
+} // namespace skyvane

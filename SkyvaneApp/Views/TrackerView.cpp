@@ -1,0 +1,345 @@
+#include "TrackerView.h"
+
+#include "AddCreatorForm.h"
+#include "AppModelTrackerSource.h"
+#include "AvatarLoader.h"
+#include "CreatorRow.h"
+#include "FallbackAvatar.h"
+#include "MossgateCredit.h"
+#include "Platform/ProcessUrlOpener.h"
+#include "PopoverStyle.h"
+#include "TrackerSource.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace skyvane {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    PopoverStyle::setTextColor(*line, PopoverStyle::tertiary(*parent));
+    return line;
+}
+
+QHBoxLayout* row(QWidget* owner, int left, int top, int right, int bottom) {
+    auto* layout = new QHBoxLayout(owner);
+    layout->setContentsMargins(left, top, right, bottom);
+    return layout;
+}
+
+} // namespace
+
+TrackerView::TrackerView(AppModel& model, QWidget* parent)
+    : TrackerView(std::make_unique<AppModelTrackerSource>(model), nullptr, std::make_shared<ProcessUrlOpener>(),
+                  parent) {}
+
+TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<AvatarLoader> avatars,
+                         std::shared_ptr<UrlOpener> opener, QWidget* parent)
+    : QWidget(parent), m_source(std::move(source)),
+      m_avatars(avatars ? std::move(avatars) : std::make_unique<AvatarLoader>()) {
+    setFixedWidth(kWidth);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // the popover takes its size from the column
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(buildHeader());
+    column->addWidget(buildStatusLine());
+    column->addWidget(divider(this));
+    column->addWidget(buildEmptyState());
+    column->addWidget(m_list = buildList());
+    m_form = new AddCreatorForm(*m_source, this);
+    column->addWidget(m_form);
+    column->addWidget(buildBanner());
+    column->addWidget(divider(this));
+    column->addWidget(buildToolbar());
+    column->addWidget(buildFooter(std::move(opener)));
+
+    connect(m_form, &AddCreatorForm::added, this, [this] { setAdding(false); });
+    connect(m_source.get(), &TrackerSource::creatorsChanged, this, &TrackerView::showCreators);
+    connect(m_source.get(), &TrackerSource::refreshingChanged, this, &TrackerView::showRefreshing);
+    connect(m_source.get(), &TrackerSource::messageChanged, this, &TrackerView::showMessage);
+    showCreators();
+    showRefreshing();
+    showMessage();
+    showSections();
+}
+
+TrackerView::~TrackerView() {
+    // Children first: they hold references to the source and the loader.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+QString TrackerView::headline(int liveCount) {
+    if (liveCount == 0)
+        return tr("Your people. One place.");
+    return tr("%1 %2 live.").arg(liveCount).arg(liveCount == 1 ? tr("creator is") : tr("creators are"));
+}
+
+QString TrackerView::availabilityText(bool twitchBuiltIn) {
+    return tr("Catch favorite conversations, opening deals and steals, and live giveaways. Add your first creator "
+              "to get started. Available now: %1.")
+        .arg(twitchBuiltIn ? QStringLiteral("Whatnot and Twitch") : QStringLiteral("Whatnot"));
+}
+
+int TrackerView::listHeight(int rows) { return std::min(rows * 120 + 12, 360); }
+
+QString TrackerView::versionText() {
+    const QString version = QCoreApplication::applicationVersion();
+    return QStringLiteral("v") + (version.isEmpty() ? QStringLiteral("0.1.1") : version);
+}
+
+void TrackerView::setAdding(bool adding) {
+    m_adding = adding;
+    showSections();
+}
+
+QWidget* TrackerView::buildHeader() {
+    auto* header = new QWidget(this);
+    auto* layout = row(header, 20, 20, 20, 20);
+    auto* words = new QVBoxLayout;
+    words->setSpacing(4);
+    QFont wordmark = PopoverStyle::font(12, QFont::Black);
+    wordmark.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    words->addWidget(PopoverStyle::plainLabel(QStringLiteral("SKYVANE"), header, wordmark));
+    m_headline = PopoverStyle::plainLabel({}, header, PopoverStyle::font(23, QFont::DemiBold));
+    m_headline->setObjectName("headline");
+    m_headline->setWordWrap(true); // a wide font must not widen the fixed column
+    words->addWidget(m_headline);
+    layout->addLayout(words);
+    layout->addStretch(1);
+    m_dot = new QFrame(header);
+    m_dot->setObjectName("liveDot");
+    m_dot->setFixedSize(10, 10);
+    m_dot->setAutoFillBackground(true);
+    m_dot->setMask(QRegion(0, 0, 10, 10, QRegion::Ellipse));
+    auto* dotColumn = new QVBoxLayout;
+    dotColumn->setContentsMargins(0, 6, 0, 0); // 6 points below the top edge
+    dotColumn->addWidget(m_dot);
+    dotColumn->addStretch(1);
+    layout->addLayout(dotColumn);
+    return header;
+}
+
+QWidget* TrackerView::buildStatusLine() {
+    auto* line = new QWidget(this);
+    auto* layout = row(line, 20, 0, 20, 12);
+    layout->setSpacing(6);
+    m_spinner = new QProgressBar(line);
+    m_spinner->setObjectName("spinner");
+    m_spinner->setRange(0, 0); // busy
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(28, 6);
+    layout->addWidget(m_spinner);
+    m_status = PopoverStyle::plainLabel({}, line, PopoverStyle::font(10), PopoverStyle::secondary(*this));
+    m_status->setObjectName("statusLine");
+    layout->addWidget(m_status);
+    layout->addStretch(1);
+    return line;
+}
+
+QWidget* TrackerView::buildEmptyState() {
+    m_empty = new QWidget(this);
+    m_empty->setObjectName("emptyState");
+    auto* layout = new QVBoxLayout(m_empty);
+    layout->setContentsMargins(28, 28, 28, 28);
+    layout->setSpacing(12);
+    auto* picture = new QLabel(m_empty);
+    picture->setPixmap(FallbackAvatar::picture(58));
+    picture->setFixedSize(58, 58);
+    layout->addWidget(picture, 0, Qt::AlignHCenter);
+    auto* title = PopoverStyle::plainLabel(tr("Catch the moments you came for."), m_empty, PopoverStyle::headline());
+    layout->addWidget(title, 0, Qt::AlignHCenter);
+    auto* body = PopoverStyle::plainLabel(availabilityText(!m_source->twitchClientID().isEmpty()), m_empty,
+                                          QApplication::font(), PopoverStyle::secondary(*this));
+    body->setObjectName("availability");
+    body->setWordWrap(true);
+    body->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(body);
+    auto* add = new QPushButton(tr("Add a creator"), m_empty);
+    add->setObjectName("addFirst");
+    PopoverStyle::makePrimary(*add);
+    connect(add, &QPushButton::clicked, this, [this] { setAdding(true); });
+    layout->addWidget(add, 0, Qt::AlignHCenter);
+    return m_empty;
+}
+
+QScrollArea* TrackerView::buildList() {
+    auto* list = new QScrollArea(this);
+    list->setObjectName("creatorList");
+    list->setFrameShape(QFrame::NoFrame);
+    list->setWidgetResizable(true);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    return list;
+}
+
+QWidget* TrackerView::buildBanner() {
+    m_banner = new QWidget(this);
+    m_banner->setObjectName("banner");
+    m_banner->setAutoFillBackground(true);
+    QPalette p = m_banner->palette();
+    QColor orange(0xFF, 0x95, 0x00);
+    orange.setAlphaF(0.1f);
+    p.setColor(QPalette::Window, orange);
+    m_banner->setPalette(p);
+    auto* layout = row(m_banner, 12, 12, 12, 12);
+    m_message = PopoverStyle::plainLabel({}, m_banner, PopoverStyle::caption());
+    m_message->setObjectName("message");
+    m_message->setWordWrap(true);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long words must not widen the column
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_message, 1, Qt::AlignTop);
+    auto* dismiss = new QPushButton(tr("Dismiss"), m_banner);
+    dismiss->setObjectName("dismiss");
+    dismiss->setFont(PopoverStyle::caption());
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_source->dismissMessage(); });
+    layout->addWidget(dismiss, 0, Qt::AlignTop);
+    return m_banner;
+}
+
+QWidget* TrackerView::buildToolbar() {
+    auto* bar = new QWidget(this);
+    bar->setFont(PopoverStyle::font(12, QFont::Medium));
+    auto* layout = row(bar, 16, 16, 16, 16);
+    m_addToggle = new QPushButton(bar);
+    m_addToggle->setObjectName("addToggle");
+    PopoverStyle::makePrimary(*m_addToggle);
+    connect(m_addToggle, &QPushButton::clicked, this, [this] { setAdding(!m_adding); });
+    layout->addWidget(m_addToggle);
+    layout->addStretch(1);
+    m_refresh = new QToolButton(bar);
+    m_refresh->setObjectName("refresh");
+    m_refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    m_refresh->setText(tr("Refresh"));
+    m_refresh->setAccessibleName(m_refresh->text());
+    m_refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_refresh->setToolTip(tr("Check live status now"));
+    connect(m_refresh, &QToolButton::clicked, this, [this] { m_source->refresh(); });
+    layout->addWidget(m_refresh);
+    auto* settings = new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Settings"), bar);
+    settings->setObjectName("settings");
+    connect(settings, &QPushButton::clicked, this, [this] { m_source->showSettings(); });
+    layout->addWidget(settings);
+    return bar;
+}
+
+QWidget* TrackerView::buildFooter(std::shared_ptr<UrlOpener> opener) {
+    auto* footer = new QWidget(this);
+    auto* layout = row(footer, 18, 0, 18, 12);
+    auto* version = PopoverStyle::plainLabel(versionText(), footer, PopoverStyle::font(10), PopoverStyle::tertiary(*this));
+    version->setObjectName("version");
+    layout->addWidget(version);
+    layout->addStretch(1);
+    auto* credit = new MossgateCredit(std::move(opener), footer);
+    credit->setFont(PopoverStyle::font(10));
+    layout->addWidget(credit);
+    return footer;
+}
+
+void TrackerView::showCreators() {
+    const int live = m_source->liveCount();
+    m_headline->setText(headline(live));
+    QPalette p = m_dot->palette();
+    QColor idle = PopoverStyle::secondary(*this);
+    idle.setAlphaF(idle.alphaF() * 0.4f);
+    p.setColor(QPalette::Window, live >= 1 ? PopoverStyle::liveRed() : idle);
+    m_dot->setPalette(p);
+    std::vector<CreatorSnapshot> entries = m_source->sortedCreators();
+    if (!m_rowsBuilt || entries != m_shown) // the heartbeat republishes unchanged lists
+        rebuildRows(entries);
+    m_shown = std::move(entries);
+    m_rowsBuilt = true;
+    showSections();
+}
+
+void TrackerView::rebuildRows(const std::vector<CreatorSnapshot>& entries) {
+    const int scrolled = m_list->verticalScrollBar()->value();
+    auto* content = new QWidget;
+    content->setObjectName("rows");
+    auto* rows = new QVBoxLayout(content);
+    rows->setContentsMargins(0, 6, 0, 6);
+    rows->setSpacing(0);
+    for (const CreatorSnapshot& entry : entries) {
+        auto* creator = new CreatorRow(entry, [this, entry] { m_source->open(entry); }, *m_avatars, content);
+        creator->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(creator, &QWidget::customContextMenuRequested, this, [this, creator, entry](const QPoint& at) {
+            showMenu(entry, creator->mapToGlobal(at));
+        });
+        rows->addWidget(creator);
+        auto* indented = new QWidget(content);
+        auto* line = row(indented, 76, 0, 0, 0);
+        line->addWidget(divider(indented));
+        rows->addWidget(indented);
+    }
+    rows->addStretch(1);
+    // The old rows may be running the signal that led here; let them finish first.
+    if (QWidget* old = m_list->takeWidget())
+        old->deleteLater();
+    m_list->setWidget(content);
+    m_list->setFixedHeight(listHeight(static_cast<int>(entries.size())));
+    m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+void TrackerView::showMenu(const CreatorSnapshot& entry, const QPoint& globalPos) {
+    // Owned by the view, not the row, so a redraw of the list does not close it.
+    auto* menu = new QMenu(this);
+    menu->setObjectName("creatorMenu");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString platform = QString::fromUtf8(platformName(entry.creator.platform).data());
+    menu->addAction(tr("Open on %1").arg(platform), this, [this, entry] { m_source->open(entry); });
+    menu->addAction(entry.creator.notifications ? tr("Mute live alerts") : tr("Enable live alerts"), this,
+                    [this, entry] { m_source->toggleNotifications(entry); });
+    menu->addSeparator();
+    QAction* remove = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Remove creator"), this,
+                                      [this, id = entry.creator.id] { m_source->remove(id); });
+    remove->setObjectName("remove");
+    menu->popup(globalPos);
+}
+
+void TrackerView::showRefreshing() {
+    const bool refreshing = m_source->refreshing();
+    m_spinner->setVisible(refreshing);
+    m_status->setText(refreshing ? tr("Checking live status…") : tr("Automatic checks · about every 2 minutes"));
+    m_refresh->setEnabled(!refreshing);
+}
+
+void TrackerView::showMessage() {
+    const QString message = m_source->message();
+    m_message->setText(message);
+    m_banner->setVisible(!message.isNull());
+    fitContent();
+}
+
+void TrackerView::showSections() {
+    const bool none = m_shown.empty();
+    m_empty->setVisible(none && !m_adding);
+    m_list->setVisible(!none);
+    m_form->setVisible(m_adding);
+    m_addToggle->setText(m_adding ? tr("Done") : tr("Add creator"));
+    m_addToggle->setIcon(QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
+    fitContent();
+}
+
+void TrackerView::fitContent() {
+    // As a window of its own, follow the column's height; inside a host, the host's layout does.
+    if (isWindow())
+        adjustSize();
+}
+
+} // namespace skyvane

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "CreatorSnapshot.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace skyvane {
+
+class AddCreatorForm;
+class AppModel;
+class AvatarLoader;
+class TrackerSource;
+class UrlOpener;
+
+// The popover's content: who is live, the watchlist, the add form, the model's message and the
+// toolbar. One column of fixed width; everything shown follows the model, which it observes.
+// Its own state (an open form, typed text) outlives closing the popover. GUI thread only.
+class TrackerView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 410;
+
+    // The model must outlive the view.
+    explicit TrackerView(AppModel& model, QWidget* parent = nullptr);
+    // Over any source; null avatars: a loader of its own on the system transport; `opener`
+    // follows the maker credit's link.
+    TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<AvatarLoader> avatars,
+                std::shared_ptr<UrlOpener> opener, QWidget* parent = nullptr);
+    ~TrackerView() override;
+
+    bool adding() const { return m_adding; }
+    void setAdding(bool adding);
+
+    static QString headline(int liveCount);
+    static QString availabilityText(bool twitchBuiltIn);
+    static int listHeight(int rows);
+    static QString versionText();
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildStatusLine();
+    QWidget* buildEmptyState();
+    QWidget* buildBanner();
+    QWidget* buildToolbar();
+    QWidget* buildFooter(std::shared_ptr<UrlOpener> opener);
+    QScrollArea* buildList();
+    void showCreators();
+    void rebuildRows(const std::vector<CreatorSnapshot>& entries);
+    void showMenu(const CreatorSnapshot& entry, const QPoint& globalPos);
+    void showRefreshing();
+    void showMessage();
+    void showSections();
+    void fitContent();
+
+    std::unique_ptr<TrackerSource> m_source;
+    std::unique_ptr<AvatarLoader> m_avatars;
+    bool m_adding = false;
+    std::vector<CreatorSnapshot> m_shown;
+    bool m_rowsBuilt = false;
+    QLabel* m_headline = nullptr;
+    QFrame* m_dot = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QLabel* m_status = nullptr;
+    QWidget* m_empty = nullptr;
+    QScrollArea* m_list = nullptr;
+    AddCreatorForm* m_form = nullptr;
+    QWidget* m_banner = nullptr;
+    QLabel* m_message = nullptr;
+    QPushButton* m_addToggle = nullptr;
+    QToolButton* m_refresh = nullptr;
+};
+
+} // namespace skyvane

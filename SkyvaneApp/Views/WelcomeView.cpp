@@ -1,0 +1,106 @@
+#include "WelcomeView.h"
+
+#include "AppModel.h"
+#include "MossgateCredit.h"
+#include "WindowStyle.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace skyvane {
+
+namespace {
+
+using Text = WindowStyle::Text;
+using Tone = WindowStyle::Tone;
+
+QIcon symbol(const char* themeName, QStyle::StandardPixmap fallback) {
+    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+}
+
+} // namespace
+
+QString WelcomeView::availabilityText(bool twitchAvailable) {
+    const QString platforms = twitchAvailable ? QStringLiteral("Whatnot and Twitch") : QStringLiteral("Whatnot");
+    return QStringLiteral("No creator cap. Available now: %1. More platforms are planned. Your computer checks the "
+                          "full list a few profiles at a time, then checks again after about two minutes. Larger "
+                          "lists take longer. Experimental support; alerts may be delayed or missed.")
+        .arg(platforms);
+}
+
+WelcomeView::WelcomeView(AppModel& model, std::shared_ptr<UrlOpener> opener, QWidget* parent)
+    : QWidget(parent), m_model(model) {
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(18);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("appIcon"));
+    icon->setFixedSize(64, 64);
+    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    column->addWidget(icon);
+
+    auto* title = WindowStyle::label(QStringLiteral("Be there when it starts."), Text::largeTitle);
+    WindowStyle::setTextStyle(title, Text::largeTitle, true);
+    column->addWidget(title);
+    column->addWidget(WindowStyle::label(QStringLiteral("Your favorite creators, one quiet place on your computer."),
+                                         Text::title3));
+    column->addWidget(feature(symbol("preferences-desktop-notification", QStyle::SP_MessageBoxInformation),
+                              QStringLiteral("Catch favorite conversations, opening deals and steals, or a "
+                                             "seller\u2019s live giveaways.")));
+    column->addWidget(feature(symbol("computer", QStyle::SP_ComputerIcon),
+                              QStringLiteral("Keep working. A notification brings you back when a creator goes live.")));
+    column->addWidget(feature(symbol("media-playback-start", QStyle::SP_MediaPlay),
+                              QStringLiteral("Click a creator to open their live show. Your watchlist stays close "
+                                             "at hand.")));
+    auto* availability = WindowStyle::label(availabilityText(!model.twitchClientID().isEmpty()), Text::callout,
+                                            Tone::secondary);
+    availability->setObjectName(QStringLiteral("availability"));
+    column->addWidget(availability);
+    column->addWidget(WindowStyle::label(
+        QStringLiteral("Your list starts empty. Add only the creators you want to follow."), Text::callout));
+
+    auto* setUp = WindowStyle::primaryButton(QStringLiteral("Set up my alerts"), this);
+    setUp->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(setUp, &QPushButton::clicked, this, &WelcomeView::setUpAlerts);
+    column->addWidget(setUp, 0, Qt::AlignLeft);
+
+    auto* footer = new QHBoxLayout;
+    footer->addStretch(1);
+    auto* credit = new MossgateCredit(std::move(opener), this);
+    WindowStyle::setTextStyle(credit, Text::caption);
+    footer->addWidget(credit);
+    column->addLayout(footer);
+}
+
+QWidget* WelcomeView::feature(const QIcon& icon, const QString& text) {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto* glyph = new QLabel(row);
+    glyph->setPixmap(icon.pixmap(20, 20));
+    glyph->setFixedSize(22, 22);
+    layout->addWidget(glyph, 0, Qt::AlignTop);
+    layout->addWidget(WindowStyle::label(text, Text::body), 1);
+    return row;
+}
+
+void WelcomeView::setUpAlerts() {
+    {
+        QSettings settings(QStringLiteral("Mossgate Applications"), QStringLiteral("Skyvane"));
+        settings.setValue(QStringLiteral("hasOpenedSkyvane"), true);
+        settings.sync();
+    }
+    m_model.closeWelcome();
+    m_model.showSettings(); // brings the settings window forward and activates the application
+}
+
+} // namespace skyvane

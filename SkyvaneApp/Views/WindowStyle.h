@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QLabel;
+class QPalette;
+class QPushButton;
+class QWidget;
+
+namespace skyvane {
+
+// The text styles and colours the windows share, standing in for the platform's named styles.
+struct WindowStyle {
+    enum class Text { largeTitle, title2, title3, headline, body, callout, caption };
+    enum class Tone { primary, secondary, tertiary, quaternary, orange };
+
+    // A plain-text label in the style and tone; wraps when `wrap` is set.
+    static QLabel* label(const QString& text, Text style, Tone tone = Tone::primary, bool wrap = true,
+                         QWidget* parent = nullptr);
+    static void setTextStyle(QWidget* widget, Text style, bool bold = false);
+    static void setTone(QWidget* widget, Tone tone);
+    static QColor toneColor(const QPalette& palette, Tone tone);
+    // The prominent bordered button, tinted red.
+    static QPushButton* primaryButton(const QString& text, QWidget* parent = nullptr);
+};
+
+} // namespace skyvane

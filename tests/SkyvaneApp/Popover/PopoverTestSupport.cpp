@@ -1,0 +1,86 @@
+#include "PopoverTestSupport.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace skyvane::test {
+
+namespace {
+
+// One QApplication for the whole program, on the offscreen platform the runner selects.
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "SkyvanePopoverTests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+};
+
+[[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+} // namespace
+
+HTTPReply FunctionTransport::send(const HTTPRequest& request, std::stop_token) const {
+    {
+        std::lock_guard lock(m_mutex);
+        m_urls.push_back(request.url);
+    }
+    return answer(request);
+}
+
+std::vector<std::string> FunctionTransport::urls() const {
+    std::lock_guard lock(m_mutex);
+    return m_urls;
+}
+
+CreatorSnapshot entry(const std::string& name, Platform platform, LiveState state, bool notifications) {
+    CreatorSnapshot e;
+    e.creator.id = Uuid::random();
+    e.creator.platform = platform;
+    e.creator.handle = "handle";
+    e.creator.name = name;
+    e.creator.notifications = notifications;
+    e.observation = Observation::make(state, fromEpochSeconds(1'800'000'000), 180);
+    return e;
+}
+
+std::string pngBytes(int side) {
+    QImage image(side, side, QImage::Format_Grayscale8); // small in memory even when large
+    image.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::vector<QString> labelTexts(const QWidget& root) {
+    std::vector<QString> texts;
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        texts.push_back(label->text());
+    return texts;
+}
+
+bool allLabelsPlain(const QWidget& root) {
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (label->textFormat() != Qt::PlainText && !label->text().isEmpty())
+            return false;
+    return true;
+}
+
+void drainEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace skyvane::test

@@ -1,0 +1,77 @@
+#include "AddCreatorForm.h"
+#include "CreatorRow.h"
+#include "SkyvaneApp/AppModelState/AppModelHarness.h"
+#include "TrackerView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+namespace skyvane::test {
+namespace {
+
+// The popover over a real model built from fake services.
+class TrackerOverModelTest : public ::testing::Test {
+protected:
+    Harness harness;
+
+    std::vector<CreatorRow*> rows(TrackerView& view) {
+        QWidget* content = view.findChild<QScrollArea*>("creatorList")->widget();
+        std::vector<CreatorRow*> list;
+        if (content)
+            for (CreatorRow* r : content->findChildren<CreatorRow*>())
+                list.push_back(r);
+        return list;
+    }
+};
+
+TEST_F(TrackerOverModelTest, SavedCreatorsShowInTheModelsOrderAndOpenTheirProfile) {
+    harness.save({makeCreator(Platform::whatnot, "zed", "Zed"), makeCreator(Platform::whatnot, "ada", "Ada")});
+    TrackerView view(harness.start());
+    const auto list = rows(view);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->entry().creator.name, "Ada");
+    EXPECT_EQ(list[1]->entry().creator.name, "Zed");
+    EXPECT_EQ(list[0]->findChild<QLabel*>("status")->text(), "Checking status");
+    EXPECT_EQ(view.findChild<QLabel*>("headline")->text(), "Your people. One place.");
+    list[0]->click();
+    EXPECT_EQ(harness.opener->opened(), std::vector<std::string>{"https://www.whatnot.com/user/ada"});
+}
+
+TEST_F(TrackerOverModelTest, RemovingFromTheMenuEmptiesTheList) {
+    harness.save({makeCreator(Platform::whatnot, "ada", "Ada")});
+    TrackerView view(harness.start());
+    view.show();
+    emit rows(view).at(0)->customContextMenuRequested(QPoint(2, 2));
+    QMenu* menu = view.findChild<QMenu*>("creatorMenu");
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>("remove")->trigger();
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return rows(view).empty(); }));
+    EXPECT_FALSE(view.findChild<QWidget*>("emptyState")->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return harness.savedCreators().empty(); }));
+}
+
+TEST_F(TrackerOverModelTest, ARejectedAddShowsTheModelsMessageAndKeepsTheForm) {
+    TrackerView view(harness.start());
+    view.show();
+    view.findChild<QPushButton*>("addFirst")->click();
+    view.findChild<QLineEdit*>("handle")->setText("   ");
+    view.findChild<QPushButton*>("submit")->click();
+    auto* form = view.findChild<AddCreatorForm*>();
+    ASSERT_TRUE(waitUntil([&] { return !form->saving(); }));
+    EXPECT_TRUE(view.adding());
+    EXPECT_EQ(view.findChild<QLineEdit*>("handle")->text(), "   ");
+    EXPECT_FALSE(view.findChild<QWidget*>("banner")->isHidden());
+    EXPECT_EQ(view.findChild<QLabel*>("message")->text(), harness.model().message());
+    view.findChild<QPushButton*>("dismiss")->click();
+    EXPECT_TRUE(harness.model().message().isNull());
+    EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden());
+}
+
+} // namespace
+} // namespace skyvane::test

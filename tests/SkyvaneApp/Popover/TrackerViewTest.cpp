@@ -1,0 +1,277 @@
+#include "AddCreatorForm.h"
+#include "AvatarLoader.h"
+#include "CreatorRow.h"
+#include "PopoverStyle.h"
+#include "PopoverTestSupport.h"
+#include "TrackerView.h"
+
+#include "Platform/UrlOpener.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace skyvane::test {
+namespace {
+
+class NoOpener : public UrlOpener {
+public:
+    bool open(const std::string&) override { return false; }
+};
+
+class TrackerViewTest : public ::testing::Test {
+protected:
+    FakeTrackerSource* source = nullptr;
+    std::unique_ptr<TrackerView> view;
+
+    TrackerView& make(const std::function<void(FakeTrackerSource&)>& setUp = {}) {
+        auto fake = std::make_unique<FakeTrackerSource>();
+        if (setUp)
+            setUp(*fake);
+        source = fake.get();
+        auto http = std::make_shared<FunctionTransport>();
+        http->answer = [](const HTTPRequest&) { return HTTPReply::make("", 404, {}); };
+        auto avatars = std::make_unique<AvatarLoader>(http, [](std::function<void()> task) { task(); });
+        view = std::make_unique<TrackerView>(std::move(fake), std::move(avatars), std::make_shared<NoOpener>());
+        view->show();
+        return *view;
+    }
+    template <class T> T* child(const char* name) { return view->findChild<T*>(name); }
+    bool shown(const char* name) { return !child<QWidget>(name)->isHidden(); }
+    void publish(std::vector<CreatorSnapshot> creators, int live) {
+        source->creators = std::move(creators);
+        source->live = live;
+        emit source->creatorsChanged();
+    }
+    QMenu* openMenu(CreatorRow* row) {
+        emit row->customContextMenuRequested(QPoint(4, 4));
+        return view->findChild<QMenu*>("creatorMenu");
+    }
+    static std::vector<QString> actionTexts(const QMenu& menu) {
+        std::vector<QString> texts;
+        for (QAction* a : menu.actions())
+            texts.push_back(a->isSeparator() ? QStringLiteral("---") : a->text());
+        return texts;
+    }
+};
+
+struct HeaderCase {
+    int live;
+    const char* headline;
+    bool red;
+};
+
+class TrackerViewHeader : public TrackerViewTest, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(TrackerViewHeader, HeadlineAndDotFollowTheLiveCount) {
+    make();
+    publish({entry("Ada", Platform::twitch, LiveState::live)}, GetParam().live);
+    EXPECT_EQ(child<QLabel>("headline")->text(), QString::fromUtf8(GetParam().headline));
+    const QColor dot = child<QFrame>("liveDot")->palette().color(QPalette::Window);
+    EXPECT_EQ(dot == PopoverStyle::liveRed(), GetParam().red);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, TrackerViewHeader,
+                         ::testing::Values(HeaderCase{0, "Your people. One place.", false},
+                                           HeaderCase{1, "1 creator is live.", true},
+                                           HeaderCase{3, "3 creators are live.", true}));
+
+TEST_F(TrackerViewTest, StatusLineAndRefreshFollowARunningRefresh) {
+    make();
+    EXPECT_EQ(child<QLabel>("statusLine")->text(), "Automatic checks · about every 2 minutes");
+    EXPECT_FALSE(shown("spinner"));
+    source->isRefreshing = true;
+    emit source->refreshingChanged();
+    EXPECT_EQ(child<QLabel>("statusLine")->text(), "Checking live status…");
+    EXPECT_TRUE(shown("spinner"));
+    EXPECT_FALSE(child<QToolButton>("refresh")->isEnabled());
+    source->isRefreshing = false;
+    emit source->refreshingChanged();
+    EXPECT_EQ(child<QLabel>("statusLine")->text(), "Automatic checks · about every 2 minutes");
+    EXPECT_TRUE(child<QToolButton>("refresh")->isEnabled());
+}
+
+TEST_F(TrackerViewTest, ToolbarButtonsReachTheModel) {
+    make();
+    auto* refresh = child<QToolButton>("refresh");
+    EXPECT_EQ(refresh->toolTip(), "Check live status now");
+    refresh->click();
+    child<QPushButton>("settings")->click();
+    EXPECT_EQ(source->refreshes, 1);
+    EXPECT_EQ(source->settingsShown, 1);
+}
+
+TEST_F(TrackerViewTest, EmptyStateGivesWayToTheFormAndComesBack) {
+    make();
+    EXPECT_TRUE(shown("emptyState"));
+    EXPECT_FALSE(view->findChild<AddCreatorForm*>()->isVisible());
+    EXPECT_EQ(child<QPushButton>("addToggle")->text(), "Add creator");
+    child<QPushButton>("addFirst")->click();
+    EXPECT_FALSE(shown("emptyState"));
+    EXPECT_TRUE(view->findChild<AddCreatorForm*>()->isVisible());
+    EXPECT_EQ(child<QPushButton>("addToggle")->text(), "Done");
+    child<QPushButton>("addToggle")->click();
+    EXPECT_TRUE(shown("emptyState"));
+    EXPECT_FALSE(view->findChild<AddCreatorForm*>()->isVisible());
+}
+
+TEST_F(TrackerViewTest, AvailabilityDependsOnTheBuiltInTwitchClient) {
+    make();
+    EXPECT_TRUE(child<QLabel>("availability")->text().endsWith("Available now: Whatnot."));
+    make([](FakeTrackerSource& s) { s.clientID = "abc"; });
+    EXPECT_TRUE(child<QLabel>("availability")->text().endsWith("Available now: Whatnot and Twitch."));
+}
+
+TEST_F(TrackerViewTest, ListHeightAllowsRoomPerRowUpToAFixedMaximum) {
+    make();
+    const std::vector<std::pair<int, int>> cases{{1, 132}, {2, 252}, {3, 360}, {7, 360}};
+    for (auto [n, height] : cases) {
+        std::vector<CreatorSnapshot> list;
+        for (int i = 0; i < n; ++i)
+            list.push_back(entry("C" + std::to_string(i), Platform::whatnot, LiveState::offline));
+        publish(list, 0);
+        EXPECT_EQ(child<QScrollArea>("creatorList")->height(), height) << n;
+        EXPECT_FALSE(shown("emptyState"));
+    }
+}
+
+TEST_F(TrackerViewTest, RowsFollowTheModelsOrderAndClickOpens) {
+    make();
+    publish({entry("Zed", Platform::twitch, LiveState::live), entry("Ada", Platform::whatnot, LiveState::offline),
+             entry("Bo", Platform::kick, LiveState::unknown)},
+            1);
+    const auto list = child<QScrollArea>("creatorList")->widget()->findChildren<CreatorRow*>();
+    ASSERT_EQ(list.size(), 3);
+    std::vector<std::string> names;
+    for (CreatorRow* r : list)
+        names.push_back(r->entry().creator.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Zed", "Ada", "Bo"}));
+    list[1]->click();
+    EXPECT_EQ(source->opened, std::vector<std::string>{"Ada"});
+}
+
+TEST_F(TrackerViewTest, ContextMenuOffersOpenMuteAndRemove) {
+    make();
+    CreatorSnapshot ada = entry("Ada", Platform::twitch, LiveState::live, true);
+    publish({ada}, 1);
+    auto row = [&] { return child<QScrollArea>("creatorList")->widget()->findChild<CreatorRow*>(); };
+    QMenu* menu = openMenu(row());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(actionTexts(*menu),
+              (std::vector<QString>{"Open on Twitch", "Mute live alerts", "---", "Remove creator"}));
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(source->opened, std::vector<std::string>{"Ada"});
+    EXPECT_EQ(source->toggled, std::vector<std::string>{"Ada"});
+    EXPECT_EQ(source->removed, std::vector<std::string>{ada.creator.id.string()});
+    menu->close();
+    drainEvents();
+
+    ada.creator.notifications = false;
+    publish({ada}, 0);
+    menu = openMenu(row());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[1]->text(), "Enable live alerts");
+    menu->close();
+    drainEvents();
+}
+
+TEST_F(TrackerViewTest, AnOpenMenuSurvivesARedrawOfTheList) {
+    make();
+    CreatorSnapshot ada = entry("Ada", Platform::twitch, LiveState::live);
+    publish({ada}, 1);
+    QMenu* menu = openMenu(child<QScrollArea>("creatorList")->widget()->findChild<CreatorRow*>());
+    ada.observation.title = "New title";
+    publish({ada}, 1);
+    drainEvents();
+    ASSERT_EQ(view->findChild<QMenu*>("creatorMenu"), menu);
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(source->toggled, std::vector<std::string>{"Ada"});
+    menu->close();
+    drainEvents();
+}
+
+TEST_F(TrackerViewTest, BannerShowsTheMessageVerbatimUntilDismissed) {
+    make();
+    EXPECT_FALSE(shown("banner"));
+    source->text = "Could not add <b>x</b> & friends";
+    emit source->messageChanged();
+    EXPECT_TRUE(shown("banner"));
+    EXPECT_EQ(child<QLabel>("message")->text(), source->text);
+    EXPECT_EQ(child<QLabel>("message")->textFormat(), Qt::PlainText);
+    child<QPushButton>("dismiss")->click();
+    EXPECT_EQ(source->dismissals, 1);
+    EXPECT_FALSE(shown("banner"));
+    source->text = "Next message";
+    emit source->messageChanged();
+    EXPECT_TRUE(shown("banner"));
+}
+
+TEST_F(TrackerViewTest, SuccessfulAddClosesTheFormAndTheFormKeepsItsTextWhileClosed) {
+    make();
+    view->setAdding(true);
+    auto* handle = view->findChild<QLineEdit*>("handle");
+    handle->setText("ada");
+    view->setAdding(false);
+    view->hide();
+    view->show();
+    view->setAdding(true);
+    EXPECT_EQ(handle->text(), "ada");
+    view->findChild<QPushButton*>("submit")->click();
+    ASSERT_EQ(source->adds.size(), 1u);
+    source->adds[0].done(true);
+    EXPECT_FALSE(view->adding());
+    EXPECT_TRUE(shown("emptyState"));
+}
+
+TEST_F(TrackerViewTest, EveryLabelIsPlainText) {
+    make();
+    CreatorSnapshot hostile = entry("<i>x</i>", Platform::whatnot, LiveState::error);
+    hostile.observation.message = "<script>alert(1)</script>";
+    publish({hostile}, 0);
+    source->text = "<h1>Big</h1>";
+    emit source->messageChanged();
+    EXPECT_TRUE(allLabelsPlain(*view));
+}
+
+TEST_F(TrackerViewTest, VersionFallsBackWhenTheApplicationHasNone) {
+    QCoreApplication::setApplicationVersion(QString());
+    make();
+    EXPECT_EQ(child<QLabel>("version")->text(), "v0.1.1");
+    QCoreApplication::setApplicationVersion("2.3.4");
+    make();
+    EXPECT_EQ(child<QLabel>("version")->text(), "v2.3.4");
+    QCoreApplication::setApplicationVersion(QString());
+}
+
+TEST_F(TrackerViewTest, ColumnKeepsItsWidthAndFitsItsContent) {
+    make();
+    CreatorSnapshot wide = entry(std::string(300, 'W'), Platform::whatnot, LiveState::error);
+    wide.observation.message = std::string(300, 'M');
+    publish({wide}, 0);
+    source->text = QString(300, 'X');
+    emit source->messageChanged();
+    source->clientID = "abc";
+    source->connection = QString(300, 'C');
+    emit source->connectionChanged();
+    view->setAdding(true);
+    EXPECT_EQ(view->width(), TrackerView::kWidth);
+    EXPECT_GE(view->height(), view->minimumSizeHint().height());
+    for (QWidget* part : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!part->isHidden()) {
+            EXPECT_LE(part->geometry().right(), TrackerView::kWidth) << part->metaObject()->className() << " " << part->objectName().toStdString();
+            EXPECT_LE(part->minimumSizeHint().width(), TrackerView::kWidth) << part->metaObject()->className() << " " << part->objectName().toStdString();
+        }
+}
+
+} // namespace
+} // namespace skyvane::test
