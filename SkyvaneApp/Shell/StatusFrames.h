@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIcon>
+#include <QList>
+#include <vector>
+
+namespace skyvane {
+
+// The tray item's pictures: the still glyph, the four-frame pulses and the live count drawn into
+// a frame (Linux trays show no text beside an icon). GUI thread.
+class StatusFrames {
+public:
+    StatusFrames() = delete;
+
+    static constexpr int kFrameCount = 4;
+    static constexpr int kPoints = 18;
+
+    // The four opacities listed in an animation file; the defaults 0.55, 0.8, 1.0, 0.8 unless the
+    // text is a JSON array of exactly four numbers.
+    static std::vector<double> opacities(const QByteArray& json);
+
+    // The still glyph in the tray's colour, a mask.
+    static QIcon idle();
+    // Four frames of the glyph at the opacities of the animation file, each clamped to 0.4...1.0:
+    // red for the live pulse, in the tray's colour (masks) for the checking pulse.
+    static QList<QIcon> make(bool checking);
+    // The same from the given glyph and opacities.
+    static QList<QIcon> make(bool checking, const QIcon& glyph, const std::vector<double>& opacities);
+    // `frame` with `count` in a badge at its lower right.
+    static QIcon withCount(const QIcon& frame, int count);
+};
+
+} // namespace skyvane

@@ -1,0 +1,18 @@
+// The tray application's entry: no main window; closing windows never quits it.
+#include "LaunchDelegate.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Skyvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Skyvane"));
+    QApplication::setOrganizationName(QStringLiteral("Mossgate Applications"));
+    QApplication::setDesktopFileName(QStringLiteral("com.mossgateapplications.skyvane"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    skyvane::LaunchDelegate delegate(QApplication::arguments());
+    QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
+    return QApplication::exec();
+}
