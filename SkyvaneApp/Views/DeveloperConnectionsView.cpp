@@ -20,13 +20,6 @@ namespace {
 using Text = WindowStyle::Text;
 using Tone = WindowStyle::Tone;
 
-QGroupBox* section(const QString& header, QWidget* parent) {
-    auto* box = new QGroupBox(header, parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setSpacing(8);
-    return box;
-}
-
 QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* selectableCaption(QWidget* parent) {
@@ -56,7 +49,7 @@ DeveloperConnectionsView::DeveloperConnectionsView(AppModel& model, std::shared_
 }
 
 QWidget* DeveloperConnectionsView::liveShopping() {
-    auto* box = section(QStringLiteral("Live shopping"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Live shopping"), this);
     box->layout()->addWidget(WindowStyle::label(QStringLiteral("Developer connection settings."), Text::callout));
     auto* group = new DisclosureGroup(QStringLiteral("Whatnot \u00B7 Approved Seller API"), box);
     group->addWidget(WindowStyle::label(
@@ -74,7 +67,7 @@ QWidget* DeveloperConnectionsView::liveShopping() {
 }
 
 QWidget* DeveloperConnectionsView::twitchSection() {
-    auto* box = section(QStringLiteral("Twitch \u00B7 Official API"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Twitch \u00B7 Official API"), this);
     m_twitchStatus = WindowStyle::label(QString(), Text::callout, Tone::primary, true, box);
     box->layout()->addWidget(m_twitchStatus);
     auto* console = button(QStringLiteral("Open Twitch developer console"), [this] {
@@ -109,7 +102,7 @@ QWidget* DeveloperConnectionsView::twitchSection() {
 }
 
 QWidget* DeveloperConnectionsView::experimental() {
-    auto* box = section(QStringLiteral("Experimental connections"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Experimental connections"), this);
     auto* facebook = new DisclosureGroup(QStringLiteral("Facebook Pages \u00B7 developer testing"), box);
     facebook->addWidget(WindowStyle::label(
         QStringLiteral("Requires Meta\u2019s Live Video API feature. Other people\u2019s Pages additionally require Page "

@@ -21,13 +21,6 @@ namespace {
 using Text = WindowStyle::Text;
 using Tone = WindowStyle::Tone;
 
-QGroupBox* section(const QString& header, QWidget* parent) {
-    auto* box = new QGroupBox(header, parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->setSpacing(8);
-    return box;
-}
-
 QLabel* selectable(QLabel* label) {
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;
@@ -80,7 +73,7 @@ QWidget* SettingsView::buildForm() {
 }
 
 QWidget* SettingsView::generalSection() {
-    auto* box = section(QString(), this);
+    auto* box = WindowStyle::section(QString(), this);
     auto* title = WindowStyle::label(QStringLiteral("Skyvane"), Text::largeTitle);
     WindowStyle::setTextStyle(title, Text::largeTitle, true);
     box->layout()->addWidget(title);
@@ -103,7 +96,7 @@ QWidget* SettingsView::generalSection() {
 }
 
 QWidget* SettingsView::trackingSection() {
-    auto* box = section(QStringLiteral("Live tracking"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Live tracking"), this);
     m_whatnotExperiment = new QCheckBox(QStringLiteral("Check for live shows"), box);
     connect(m_whatnotExperiment, &QCheckBox::clicked, this, [this](bool on) {
         m_model.setWhatnotExperiment(on);
@@ -128,7 +121,7 @@ QWidget* SettingsView::trackingSection() {
 }
 
 QWidget* SettingsView::quitSection() {
-    auto* box = section(QString(), this);
+    auto* box = WindowStyle::section(QString(), this);
     auto* quit = new QPushButton(QStringLiteral("Quit Skyvane"), box);
     connect(quit, &QPushButton::clicked, this, [this] {
         if (m_services.quit)
@@ -139,7 +132,7 @@ QWidget* SettingsView::quitSection() {
 }
 
 QWidget* SettingsView::twitchSection() {
-    auto* box = section(QStringLiteral("Twitch"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Twitch"), this);
     box->setObjectName(QStringLiteral("twitchSection"));
     m_twitchStatus = WindowStyle::label(QString(), Text::body, Tone::primary, true, box);
     box->layout()->addWidget(m_twitchStatus);
@@ -161,7 +154,7 @@ QWidget* SettingsView::twitchSection() {
 }
 
 QWidget* SettingsView::otherConnectionsSection() {
-    auto* box = section(QStringLiteral("Other connections"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Other connections"), this);
     auto* planned = WindowStyle::label(QStringLiteral("More platforms are planned. ") + platformList() +
                                            QStringLiteral(" tracking is available today; other platform alerts are "
                                                           "not included in this release."),
@@ -175,7 +168,7 @@ QWidget* SettingsView::otherConnectionsSection() {
 }
 
 QWidget* SettingsView::streamDeckSection() {
-    auto* box = section(QStringLiteral("Stream Deck \u00B7 Optional"), this);
+    auto* box = WindowStyle::section(QStringLiteral("Stream Deck \u00B7 Optional"), this);
     box->layout()->addWidget(WindowStyle::label(
         QStringLiteral("Your favorite creators, one key away. See who\u2019s live and press to watch."),
         Text::callout));
@@ -186,7 +179,7 @@ QWidget* SettingsView::streamDeckSection() {
 }
 
 QWidget* SettingsView::helpSection() {
-    auto* box = section(QString(), this);
+    auto* box = WindowStyle::section(QString(), this);
     auto* help = new QToolButton(box);
     help->setObjectName(QStringLiteral("help"));
     help->setText(QStringLiteral("Help"));

@@ -1,9 +1,11 @@
 #include "WindowStyle.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace skyvane {
 
@@ -74,6 +76,13 @@ QPushButton* WindowStyle::primaryButton(const QString& text, QWidget* parent) {
         "QPushButton:pressed { background-color: #B52A22; }"
         "QPushButton:disabled { background-color: rgba(216, 52, 42, 0.4); border-color: transparent; }"));
     return button;
+}
+
+QGroupBox* WindowStyle::section(const QString& header, QWidget* parent) {
+    auto* box = new QGroupBox(header, parent);
+    auto* layout = new QVBoxLayout(box);
+    layout->setSpacing(8);
+    return box;
 }
 
 } // namespace skyvane

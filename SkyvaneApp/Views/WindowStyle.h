@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QString>
 
+class QGroupBox;
 class QLabel;
 class QPalette;
 class QPushButton;
@@ -21,6 +22,8 @@ struct WindowStyle {
     static void setTextStyle(QWidget* widget, Text style, bool bold = false);
     static void setTone(QWidget* widget, Tone tone);
     static QColor toneColor(const QPalette& palette, Tone tone);
+    // A form section: a group box with a vertical layout.
+    static QGroupBox* section(const QString& header, QWidget* parent);
     // The prominent bordered button, tinted red.
     static QPushButton* primaryButton(const QString& text, QWidget* parent = nullptr);
 };
