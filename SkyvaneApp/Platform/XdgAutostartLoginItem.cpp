@@ -14,7 +14,7 @@ namespace skyvane {
 
 namespace {
 
-// Characters that make the Desktop Entry Specification require a quoted argument.
+// Characters that need the argument quoted in a desktop entry's Exec key.
 constexpr std::string_view kReserved = " \t\n\"'\\><~|&;$*?#()`";
 
 std::string quotedArgument(const std::string& argument) {
