@@ -73,7 +73,7 @@ private:
                    std::vector<BatchResult>& results);
     void merge(std::vector<BatchResult>& results, TimePoint now,
                std::vector<CreatorSnapshot>& wentLive);
-    void storeObservation(const Creator& creator, Observation observation,
+    void storeObservation(const Creator& creator, Observation& incoming,
                           std::vector<CreatorSnapshot>& wentLive);
     std::optional<std::string> writeBoth(const Snapshot& snapshot, const char* prefix);
     void acceptProgress(const Uuid& id, const Observation& value, int revision,

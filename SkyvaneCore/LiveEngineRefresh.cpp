@@ -208,7 +208,8 @@ void LiveEngine::reapAbandoned() {
     std::erase_if(m_abandoned, [](const Abandoned& a) { return !*a.running; });
 }
 
-void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive) {
+void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now,
+                       std::vector<CreatorSnapshot>& wentLive) {
     for (auto& batch : results) {
         m_nextCheck[batch.platform] = batch.retryAt;
         m_failures[batch.platform] = batch.failed ? m_failures[batch.platform] + 1 : 0;
@@ -217,34 +218,39 @@ void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now, std::ve
                 continue;
             auto it = batch.observations.find(creator.id);
             if (it != batch.observations.end()) {
-                storeObservation(creator, std::move(it->second), wentLive); // each entry is read once
+                storeObservation(creator, it->second, wentLive); // each entry is read once
                 continue;
             }
             Observation missing = Observation::make(LiveState::unknown, now, kResultTtl);
             missing.message = "No result was returned for this creator.";
-            storeObservation(creator, std::move(missing), wentLive);
+            storeObservation(creator, missing, wentLive);
         }
     }
 }
 
-void LiveEngine::storeObservation(const Creator& creator, Observation observation,
+void LiveEngine::storeObservation(const Creator& creator, Observation& incoming,
                                   std::vector<CreatorSnapshot>& wentLive) {
     auto [slot, inserted] = m_observations.try_emplace(creator.id);
     if (!inserted) {
-        if (!observation.avatarURL)
-            observation.avatarURL = std::move(slot->second.avatarURL);
-        if (!observation.displayName)
-            observation.displayName = std::move(slot->second.displayName);
+        if (!incoming.avatarURL)
+            incoming.avatarURL = std::move(slot->second.avatarURL);
+        if (!incoming.displayName)
+            incoming.displayName = std::move(slot->second.displayName);
     }
-    slot->second = std::move(observation);
+    // Swapped, not assigned: the previous observation is freed with the batch, after the lock.
+    std::swap(slot->second, incoming);
     const Observation& stored = slot->second;
     if (stored.state != LiveState::live || !stored.sessionID)
         return;
-    auto [recorded, added] = m_saved.notifiedSessions.try_emplace(creator.id.string(), *stored.sessionID);
-    if (!added) {
+    const auto id = creator.id.chars();
+    const std::string_view key(id.data(), id.size());
+    auto recorded = m_saved.notifiedSessions.find(key);
+    if (recorded != m_saved.notifiedSessions.end()) {
         if (recorded->second == *stored.sessionID)
             return;
         recorded->second = *stored.sessionID;
+    } else {
+        m_saved.notifiedSessions.emplace(std::string(key), *stored.sessionID);
     }
     if (creator.notifications)
         wentLive.push_back({creator, stored});
@@ -272,7 +278,8 @@ void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int re
         if (it == m_saved.creators.end())
             return;
         const Creator creator = *it;
-        storeObservation(creator, value, result.wentLive);
+        Observation incoming = value;
+        storeObservation(creator, incoming, result.wentLive);
         result.snapshot = snapshotLocked(m_options.now());
         result.storageError = writeBoth(result.snapshot, "Could not save tracking: ");
     }

@@ -8,10 +8,11 @@
 
 namespace skyvane {
 
-// What tracking.json holds: the watchlist and, per creator (upper-case UUID text), the last live session seen.
+// What tracking.json holds: the watchlist and, per creator (upper-case UUID text), the last live session
+// seen.
 struct SavedTracking {
     std::vector<Creator> creators;
-    std::map<std::string, std::string> notifiedSessions;
+    std::map<std::string, std::string, std::less<>> notifiedSessions; // looked up by string_view
 
     bool operator==(const SavedTracking&) const = default;
 };

@@ -50,17 +50,22 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     return u;
 }
 
-std::string Uuid::string() const {
+std::array<char, 36> Uuid::chars() const {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(36);
+    std::array<char, 36> out{};
+    size_t at = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back('-');
-        out.push_back(kHex[bytes[i] >> 4]);
-        out.push_back(kHex[bytes[i] & 0x0F]);
+            out[at++] = '-';
+        out[at++] = kHex[bytes[i] >> 4];
+        out[at++] = kHex[bytes[i] & 0x0F];
     }
     return out;
+}
+
+std::string Uuid::string() const {
+    const auto text = chars();
+    return std::string(text.data(), text.size());
 }
 
 } // namespace skyvane

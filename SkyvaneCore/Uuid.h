@@ -20,6 +20,8 @@ struct Uuid {
     static std::optional<Uuid> parse(std::string_view text);
 
     std::string string() const;
+    // The same text without an allocation.
+    std::array<char, 36> chars() const;
 
     auto operator<=>(const Uuid&) const = default;
 };
