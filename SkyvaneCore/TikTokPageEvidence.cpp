@@ -1,22 +1,11 @@
 #include "TikTokPageEvidence.h"
 
+#include "AsciiText.h"
 #include "AdapterError.h"
 #include "JsonRead.h"
 #include "Url.h"
 
 namespace skyvane {
-
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-} // namespace
 
 void to_json(nlohmann::json& j, const TikTokPageEvidence& e) {
     j = {{"requestedHandle", e.requestedHandle}, {"headerHandle", e.headerHandle},
@@ -54,9 +43,9 @@ std::string tiktokLivePage(const Creator& creator) {
 }
 
 Observation TikTokPageEvidence::observation(const Creator& creator, TimePoint now) const {
-    if (creator.platform != Platform::tiktok || challenge || lower(requestedHandle) != lower(creator.handle))
+    if (creator.platform != Platform::tiktok || challenge || !equalsIgnoringAsciiCase(requestedHandle, creator.handle))
         throw AdapterError::invalidResponse();
-    if (lower(headerHandle) == lower(creator.handle) && liveMarkers()) {
+    if (equalsIgnoringAsciiCase(headerHandle, creator.handle) && liveMarkers()) {
         Observation o = Observation::make(LiveState::live, now, kLifetime);
         o.displayName = displayName;
         if (avatarURL && isAbsoluteUrl(*avatarURL))

@@ -1,5 +1,6 @@
 #include "WhatnotPageEvidence.h"
 
+#include "AsciiText.h"
 #include "AdapterError.h"
 #include "JsonRead.h"
 #include "SafeLink.h"
@@ -12,14 +13,6 @@
 namespace skyvane {
 
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 std::optional<std::string> urlPath(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> h(curl_url(), curl_url_cleanup);
@@ -114,7 +107,7 @@ bool WhatnotPageEvidence::isLiveShow(const Show& show) {
 
 Observation WhatnotPageEvidence::observation(const Creator& creator, TimePoint now, double lifetime) const {
     if (creator.platform != Platform::whatnot || challenge || !profileLoaded ||
-        lower(profileHandle) != lower(creator.handle))
+        !equalsIgnoringAsciiCase(profileHandle, creator.handle))
         throw AdapterError::invalidResponse();
     const Show* live = nullptr;
     for (const auto& show : liveShows)

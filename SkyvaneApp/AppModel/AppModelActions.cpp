@@ -1,6 +1,7 @@
 // The watchlist actions: add after an existence check, remove, mute, open.
 #include "AppModel.h"
 
+#include "Platform/QtText.h"
 #include "CreatorValidator.h"
 #include "KeychainVault.h"
 #include "LiveEngine.h"
@@ -12,11 +13,9 @@ namespace skyvane {
 
 namespace {
 
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 // "@handle on Platform", as the add texts write a creator.
 QString onPlatform(const Creator& creator) {
-    return QStringLiteral("@") + text(creator.handle) + QStringLiteral(" on ") + text(platformName(creator.platform));
+    return QStringLiteral("@") + toQString(creator.handle) + QStringLiteral(" on ") + toQString(platformName(creator.platform));
 }
 
 std::string credentialAccount(Platform platform, const std::string& handle) {
@@ -43,7 +42,7 @@ void AppModel::add(Platform platform, const QString& handle, const QString& name
     try {
         creator = Creator::create(Uuid::random(), platform, handle.toStdString(), name.toStdString(), true);
     } catch (const std::exception& e) {
-        setMessage(text(e.what()));
+        setMessage(toQString(e.what()));
         return done(false);
     }
     auto auth = m_auth;
@@ -81,7 +80,7 @@ void AppModel::addValidated(Creator creator, CreatorValidation validation, std::
         try {
             engine->add(creator);
         } catch (const std::exception& e) {
-            return Done([this, failure = text(e.what()), done] {
+            return Done([this, failure = toQString(e.what()), done] {
                 setMessage(failure);
                 done(false);
             });
@@ -154,7 +153,7 @@ void AppModel::toggleNotifications(const CreatorSnapshot& entry, Done done) {
     inBackground([this, engine = m_engine, now = m_services.now, on = !entry.creator.notifications,
                   id = entry.creator.id, done]() -> Done {
         auto fail = [this, done](const std::exception& e) {
-            return Done([this, failure = text(e.what()), done] {
+            return Done([this, failure = toQString(e.what()), done] {
                 setMessage(failure);
                 done();
             });

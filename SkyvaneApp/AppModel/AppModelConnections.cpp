@@ -2,6 +2,7 @@
 // Whatnot page checks, launch at login and live alerts.
 #include "AppModel.h"
 
+#include "Platform/QtText.h"
 #include "AdapterError.h"
 #include "CancelledError.h"
 #include "KeychainVault.h"
@@ -18,8 +19,6 @@
 namespace skyvane {
 
 namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 void storeSetting(const char* key, const QVariant& value) {
     QSettings settings("Mossgate Applications", "Skyvane");
@@ -67,7 +66,7 @@ void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::stri
             QMetaObject::invokeMethod(
                 this,
                 [this, code, opener] {
-                    setConnectionMessage(QStringLiteral("Enter ") + text(code.user_code) +
+                    setConnectionMessage(QStringLiteral("Enter ") + toQString(code.user_code) +
                                          QStringLiteral(" in Twitch. Waiting for approval\u2026"));
                     opener->open(code.verification_uri);
                 },
@@ -79,7 +78,7 @@ void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::stri
                 finishSignIn(task);
             });
         } catch (const std::exception& e) {
-            return Done([this, task, failure = text(e.what())] {
+            return Done([this, task, failure = toQString(e.what())] {
                 setConnectionMessage(failure);
                 finishSignIn(task);
             });
@@ -114,7 +113,7 @@ void AppModel::disconnectTwitch(Done done) {
             try {
                 auth->disconnect();
             } catch (const std::exception& e) {
-                return Done([this, failure = text(e.what()), done] {
+                return Done([this, failure = toQString(e.what()), done] {
                     setConnectionMessage(failure);
                     done();
                 });
@@ -142,7 +141,7 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
         try {
             auth->importToken(id, token);
         } catch (const std::exception& e) {
-            return Done([this, failure = text(e.what()), done] {
+            return Done([this, failure = toQString(e.what()), done] {
                 setConnectionMessage(failure);
                 done();
             });
@@ -159,7 +158,7 @@ void AppModel::saveCredential(const QString& value, Platform platform, Done done
     const std::string trimmed = value.trimmed().toStdString();
     const QString outcome = trimmed.empty() ? QStringLiteral("removed") : QStringLiteral("saved in Keychain");
     storeSecret(std::string(rawValue(platform)), trimmed, platform,
-                text(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
+                toQString(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
                 std::move(done));
 }
 
@@ -187,7 +186,7 @@ void AppModel::storeSecret(const std::string& account, const std::string& value,
             else
                 vault->write(value, account);
         } catch (const std::exception& e) {
-            return Done([this, failure = text(e.what()), done] {
+            return Done([this, failure = toQString(e.what()), done] {
                 setMessage(failure);
                 done();
             });
@@ -228,7 +227,7 @@ void AppModel::setLaunchAtLogin(bool enabled) {
         else
             item.unregisterItem();
     } catch (const std::exception& e) {
-        setMessage(QStringLiteral("Could not update launch at login: ") + text(e.what()));
+        setMessage(QStringLiteral("Could not update launch at login: ") + toQString(e.what()));
         setLaunchAtLoginValue(m_launchAtLogin);
         return;
     }
@@ -259,7 +258,7 @@ void AppModel::setNotifications(bool enabled, Done done) {
     });
 }
 
-QString AppModel::twitchClientID() const { return text(m_services.builtInTwitchClientID); }
+QString AppModel::twitchClientID() const { return toQString(m_services.builtInTwitchClientID); }
 
 bool AppModel::platformAvailable(Platform platform) const {
     if (platform == Platform::whatnot)

@@ -1,5 +1,6 @@
 #include "AddCreatorForm.h"
 
+#include "Platform/QtText.h"
 #include "PopoverStyle.h"
 #include "TrackerSource.h"
 
@@ -12,12 +13,6 @@
 #include <QVBoxLayout>
 
 namespace skyvane {
-
-namespace {
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-} // namespace
 
 AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget(parent), m_source(source) {
     auto* layout = new QVBoxLayout(this);
@@ -57,7 +52,7 @@ void AddCreatorForm::buildPicker() {
     auto* items = new QStandardItemModel(m_picker);
     for (Platform p : kAllPlatforms) {
         const bool available = m_source.platformAvailable(p);
-        auto* item = new QStandardItem(text(platformName(p)) + (available ? QString() : QStringLiteral(" · Not available yet")));
+        auto* item = new QStandardItem(toQString(platformName(p)) + (available ? QString() : QStringLiteral(" · Not available yet")));
         item->setData(static_cast<int>(p), Qt::UserRole);
         item->setEnabled(available);
         items->appendRow(item);
@@ -131,7 +126,7 @@ void AddCreatorForm::updateControls() {
     const QString connectionMessage = m_source.connectionMessage();
     m_connectionMessage->setText(connectionMessage);
     m_connectionMessage->setVisible(!connectionMessage.isEmpty());
-    m_hint->setText(text(supportNote(m_platform)));
+    m_hint->setText(toQString(supportNote(m_platform)));
     m_submit->setText(m_saving ? tr("Checking account…") : tr("Check and add creator"));
     m_submit->setEnabled(!m_handle->text().isEmpty() && !m_saving && !(twitch && !connected));
 }

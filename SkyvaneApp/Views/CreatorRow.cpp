@@ -1,5 +1,6 @@
 #include "CreatorRow.h"
 
+#include "Platform/QtText.h"
 #include "AvatarLoader.h"
 #include "AvatarView.h"
 #include "ElidedLabel.h"
@@ -19,9 +20,6 @@ namespace {
 
 constexpr int kAvatarSize = 44;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
 QString checkedTime(TimePoint at) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
     const QTime time = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().time();
@@ -39,7 +37,7 @@ CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, Avatar
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 12, 18, 12);
     layout->setSpacing(12);
-    auto* avatar = new AvatarView(avatars, avatarLink(m_entry), qs(m_entry.creator.name), kAvatarSize, this);
+    auto* avatar = new AvatarView(avatars, avatarLink(m_entry), toQString(m_entry.creator.name), kAvatarSize, this);
     avatar->setObjectName("avatar");
     layout->addWidget(avatar, 0, Qt::AlignVCenter);
     layout->addWidget(buildTexts(), 1, Qt::AlignVCenter);
@@ -68,13 +66,13 @@ QWidget* CreatorRow::buildTexts() {
     top->addWidget(status, 0);
     lines->addLayout(top);
 
-    auto* platform = PopoverStyle::plainLabel(qs(platformName(m_entry.creator.platform)), column,
+    auto* platform = PopoverStyle::plainLabel(toQString(platformName(m_entry.creator.platform)), column,
                                               PopoverStyle::font(11, QFont::Medium), PopoverStyle::secondary(*this));
     platform->setObjectName("platform");
     lines->addWidget(platform);
 
     if (o.title || o.message) {
-        auto* detail = PopoverStyle::plainLabel(qs(o.title ? *o.title : *o.message), column, PopoverStyle::caption(),
+        auto* detail = PopoverStyle::plainLabel(toQString(o.title ? *o.title : *o.message), column, PopoverStyle::caption(),
                                                 PopoverStyle::secondary(*this));
         detail->setObjectName("detail");
         detail->setWordWrap(true);
@@ -93,13 +91,13 @@ QWidget* CreatorRow::buildTexts() {
 }
 
 QString CreatorRow::titleText(const CreatorSnapshot& entry) {
-    return qs(entry.observation.displayName ? *entry.observation.displayName : entry.creator.name);
+    return toQString(entry.observation.displayName ? *entry.observation.displayName : entry.creator.name);
 }
 
 QString CreatorRow::statusText(const CreatorSnapshot& entry) {
     if (entry.observation.state == LiveState::live && !entry.creator.notifications)
         return tr("Live · muted");
-    return qs(entry.observation.statusLabel());
+    return toQString(entry.observation.statusLabel());
 }
 
 bool CreatorRow::showsLiveColour(const CreatorSnapshot& entry) {
@@ -110,13 +108,13 @@ QString CreatorRow::avatarLink(const CreatorSnapshot& entry) {
     const auto& link = entry.observation.avatarURL ? entry.observation.avatarURL : entry.creator.avatarURL;
     if (!link)
         return {};
-    const QString url = qs(*link);
+    const QString url = toQString(*link);
     return AvatarLoader::loadable(url) ? url : QString();
 }
 
 QString CreatorRow::helpText(const CreatorSnapshot& entry) {
     return tr("Open %1 on %2. Right-click for options.")
-        .arg(qs(entry.creator.name), qs(platformName(entry.creator.platform)));
+        .arg(toQString(entry.creator.name), toQString(platformName(entry.creator.platform)));
 }
 
 void CreatorRow::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
 #include "DeveloperConnectionsView.h"
 
+#include "Platform/QtText.h"
 #include "AppModel.h"
 #include "DisclosureGroup.h"
 #include "WindowStyle.h"
@@ -19,8 +20,6 @@ namespace {
 
 using Text = WindowStyle::Text;
 using Tone = WindowStyle::Tone;
-
-QString text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 QLabel* selectableCaption(QWidget* parent) {
     auto* label = WindowStyle::label(QString(), Text::caption, Tone::primary, true, parent);
@@ -122,7 +121,7 @@ QWidget* DeveloperConnectionsView::experimental() {
     box->layout()->addWidget(facebook);
 
     auto* youtube = new DisclosureGroup(QStringLiteral("YouTube"), box);
-    youtube->addWidget(WindowStyle::label(text(supportNote(Platform::youtube)), Text::caption));
+    youtube->addWidget(WindowStyle::label(toQString(supportNote(Platform::youtube)), Text::caption));
     m_youtubeKey = field(QStringLiteral("YouTube Data API key"), true);
     youtube->addWidget(fieldRow(m_youtubeKey));
     m_saveYouTube = button(QStringLiteral("Save key"), [this] {
@@ -134,7 +133,7 @@ QWidget* DeveloperConnectionsView::experimental() {
     box->layout()->addWidget(youtube);
 
     auto* kick = new DisclosureGroup(QStringLiteral("Kick"), box);
-    kick->addWidget(WindowStyle::label(text(supportNote(Platform::kick)), Text::caption));
+    kick->addWidget(WindowStyle::label(toQString(supportNote(Platform::kick)), Text::caption));
     m_kickToken = field(QStringLiteral("Kick access token"), true);
     kick->addWidget(fieldRow(m_kickToken));
     m_saveKick = button(QStringLiteral("Save token"), [this] {
