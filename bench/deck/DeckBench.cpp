@@ -11,8 +11,12 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -30,18 +34,34 @@ void ensureApp() {
 
 std::filesystem::path packageAssets() { return std::filesystem::path(SKYVANE_DECK_PACKAGE_DIR) / "Assets"; }
 
+QByteArray encodePng(const QImage& image, int quality) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(quality);
+    writer.write(image);
+    return png;
+}
+
+QImage blankKey() {
+    QImage image(144, 144, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    return image;
+}
+
+QImage avatarPicture() {
+    QImage avatar(60, 60, QImage::Format_ARGB32_Premultiplied);
+    avatar.fill(QColor(40, 120, 200));
+    return avatar;
+}
+
 // The floor: encoding a blank 144 x 144 image as PNG.
 void BM_PngEncodeBlank(benchmark::State& state) {
     ensureApp();
-    QImage image(144, 144, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::black);
+    const QImage image = blankKey();
     for (auto _ : state) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        writer.setQuality(static_cast<int>(state.range(0)));
-        writer.write(image);
+        const QByteArray png = encodePng(image, static_cast<int>(state.range(0)));
         benchmark::DoNotOptimize(png.data());
     }
 }
@@ -50,8 +70,7 @@ BENCHMARK(BM_PngEncodeBlank)->Arg(-1)->Arg(0)->Arg(50)->Arg(90)->ArgName("qualit
 void BM_RenderKey(benchmark::State& state) {
     ensureApp();
     const KeyRenderer renderer(packageAssets());
-    QImage avatar(60, 60, QImage::Format_ARGB32_Premultiplied);
-    avatar.fill(QColor(40, 120, 200));
+    const QImage avatar = avatarPicture();
     const bool live = state.range(0) != 0;
     int phase = 0;
     for (auto _ : state) {
@@ -99,6 +118,64 @@ void BM_StateReadAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_StateReadAndDecode)->Arg(10)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+template <typename F> double secondsFor(int times, F&& work) {
+    const double start = cpuSeconds();
+    for (int i = 0; i < times; ++i)
+        work(i);
+    return cpuSeconds() - start;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One key render (drawing and encoding, every call a new name) against a blank 144 x 144 PNG
+// encode at Qt's default level. The three are timed in turns, round after round, so that a
+// shared machine's load falls on them alike; the median round counts.
+void reportRenderRatio() {
+    constexpr double kTarget = 1.5;
+    constexpr int kRounds = 25;
+    constexpr int kCalls = 40;
+    ensureApp();
+    const KeyRenderer renderer(packageAssets());
+    const QImage blank = blankKey();
+    const QImage avatar = avatarPicture();
+    int serial = 0;
+    auto render = [&](bool live) {
+        return [&, live](int i) {
+            const QString name = QStringLiteral("Creator ") + QString::number(++serial);
+            benchmark::DoNotOptimize(renderer.render(name, "Twitch", live ? "LIVE" : "OFFLINE", live, i, &avatar).data());
+        };
+    };
+    std::vector<double> offline, live;
+    for (int round = 0; round < kRounds; ++round) {
+        const double floor = secondsFor(kCalls, [&](int) { benchmark::DoNotOptimize(encodePng(blank, -1).data()); });
+        offline.push_back(secondsFor(kCalls, render(false)) / floor);
+        live.push_back(secondsFor(kCalls, render(true)) / floor);
+    }
+    const double worst = std::max(median(offline), median(live));
+    std::printf("key render / blank 144x144 PNG encode (default level): offline %.2fx, live %.2fx "
+                "(median of %d rounds; target <= %.1fx): %s\n",
+                median(offline), median(live), kRounds, kTarget, worst <= kTarget ? "met" : "missed");
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The registered benchmarks (Google Benchmark flags apply; --benchmark_filter=^$ runs none), then
+// the key render ratio with its target.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    reportRenderRatio();
+    return 0;
+}
