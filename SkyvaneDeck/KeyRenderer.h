@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-
 #include <filesystem>
 #include <vector>
 
@@ -20,8 +19,13 @@ public:
     // a missing or unusable resource falls back as documented and never fails.
     explicit KeyRenderer(const std::filesystem::path& assets);
 
-    QByteArray render(const QString& name, const QString& platform, const QString& label, bool live, int phase,
-                      const QImage* avatar) const;
+    // The key as PNG: draw() encoded without loss.
+    QByteArray render(const QString& name, const QString& platform, const QString& label, bool live,
+                      int phase, const QImage* avatar) const;
+
+    // The key's bitmap, opaque, before encoding.
+    QImage draw(const QString& name, const QString& platform, const QString& label, bool live, int phase,
+                const QImage* avatar) const;
 
     // The pulse opacities as read (never empty); phase p uses frames()[p mod size].
     const std::vector<double>& frames() const { return m_frames; }
@@ -33,6 +37,8 @@ private:
     QImage m_background;
     QImage m_fallback;
     std::vector<double> m_frames;
+    QImage m_base;            // black with the background drawn over it: where every key starts
+    QImage m_fallbackBase[2]; // m_base with the fallback picture in the circle, not live and live
 };
 
 // The pulse frames of a live-pulse.json text; empty when it is not {"opacityFrames": [numbers...]}.

@@ -1,17 +1,14 @@
 #include "KeyRenderer.h"
-#include "StateFileReader.h"
-
 #include "SkyvaneCore/ModelJson.h"
 #include "SkyvaneCore/TrackingStore.h"
 #include "SkyvaneCore/Uuid.h"
-
-#include <benchmark/benchmark.h>
+#include "StateFileReader.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageWriter>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -32,7 +29,9 @@ void ensureApp() {
     }
 }
 
-std::filesystem::path packageAssets() { return std::filesystem::path(SKYVANE_DECK_PACKAGE_DIR) / "Assets"; }
+std::filesystem::path packageAssets() {
+    return std::filesystem::path(SKYVANE_DECK_PACKAGE_DIR) / "Assets";
+}
 
 QByteArray encodePng(const QImage& image, int quality) {
     QByteArray png;
@@ -65,7 +64,13 @@ void BM_PngEncodeBlank(benchmark::State& state) {
         benchmark::DoNotOptimize(png.data());
     }
 }
-BENCHMARK(BM_PngEncodeBlank)->Arg(-1)->Arg(0)->Arg(50)->Arg(90)->ArgName("quality")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PngEncodeBlank)
+    ->Arg(-1)
+    ->Arg(0)
+    ->Arg(50)
+    ->Arg(90)
+    ->ArgName("quality")
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_RenderKey(benchmark::State& state) {
     ensureApp();
@@ -74,14 +79,16 @@ void BM_RenderKey(benchmark::State& state) {
     const bool live = state.range(0) != 0;
     int phase = 0;
     for (auto _ : state) {
-        const QByteArray png = renderer.render("Creator Name", "Twitch", live ? "LIVE" : "OFFLINE", live, phase++, &avatar);
+        const QByteArray png =
+            renderer.render("Creator Name", "Twitch", live ? "LIVE" : "OFFLINE", live, phase++, &avatar);
         benchmark::DoNotOptimize(png.data());
     }
 }
 BENCHMARK(BM_RenderKey)->Arg(0)->Arg(1)->ArgName("live")->Unit(benchmark::kMicrosecond);
 
 std::filesystem::path writeState(int creators) {
-    const auto dir = std::filesystem::temp_directory_path() / ("skyvane-deck-bench-" + std::to_string(creators));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("skyvane-deck-bench-" + std::to_string(creators));
     Snapshot s;
     s.generatedAt = systemNow();
     for (int i = 0; i < creators; ++i) {
@@ -151,12 +158,14 @@ void reportRenderRatio() {
     auto render = [&](bool live) {
         return [&, live](int i) {
             const QString name = QStringLiteral("Creator ") + QString::number(++serial);
-            benchmark::DoNotOptimize(renderer.render(name, "Twitch", live ? "LIVE" : "OFFLINE", live, i, &avatar).data());
+            benchmark::DoNotOptimize(
+                renderer.render(name, "Twitch", live ? "LIVE" : "OFFLINE", live, i, &avatar).data());
         };
     };
     std::vector<double> offline, live;
     for (int round = 0; round < kRounds; ++round) {
-        const double floor = secondsFor(kCalls, [&](int) { benchmark::DoNotOptimize(encodePng(blank, -1).data()); });
+        const double floor =
+            secondsFor(kCalls, [&](int) { benchmark::DoNotOptimize(encodePng(blank, -1).data()); });
         offline.push_back(secondsFor(kCalls, render(false)) / floor);
         live.push_back(secondsFor(kCalls, render(true)) / floor);
     }
