@@ -5,21 +5,23 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QUrl>
-
 #include <cerrno>
 #include <unistd.h>
 
 namespace skyvane {
 
-PageReaderHelper::PageReaderHelper(int input, int output, QObject* parent)
-    : QObject(parent), m_input(input), m_output(output), m_notifier(input, QSocketNotifier::Read) {
+PageReaderHelper::PageReaderHelper(int input, int output, int idleMs, QObject* parent)
+    : QObject(parent), m_input(input), m_output(output), m_idleMs(idleMs),
+      m_notifier(input, QSocketNotifier::Read) {
     connect(&m_notifier, &QSocketNotifier::activated, this, &PageReaderHelper::readInput);
     m_idle.setSingleShot(true);
     connect(&m_idle, &QTimer::timeout, qApp, &QCoreApplication::quit);
     updateIdle();
 }
 
-PageReaderHelper::~PageReaderHelper() { m_pages.clear(); }
+PageReaderHelper::~PageReaderHelper() {
+    m_pages.clear();
+}
 
 void PageReaderHelper::readInput() {
     char buf[65536];
@@ -85,7 +87,8 @@ void PageReaderHelper::close(qint64 id) {
     updateIdle();
 }
 
-void PageReaderHelper::send(qint64 id, const QString& kind, const QString& text, bool hasText, bool tooLarge) {
+void PageReaderHelper::send(qint64 id, const QString& kind, const QString& text, bool hasText,
+                            bool tooLarge) {
     QJsonObject answer{{QStringLiteral("id"), id}, {QStringLiteral("event"), kind}};
     if (hasText)
         answer.insert(QStringLiteral("text"), text);
@@ -108,7 +111,7 @@ void PageReaderHelper::send(qint64 id, const QString& kind, const QString& text,
 
 void PageReaderHelper::updateIdle() {
     if (m_pages.empty())
-        m_idle.start(kIdleMs);
+        m_idle.start(m_idleMs);
     else
         m_idle.stop();
 }

@@ -1,9 +1,9 @@
 // skyvane-page-reader: reads public pages for Skyvane in hidden web pages. Speaks one JSON
 // object per line on its standard input and output; see PageReaderHelper.
 #include "PageReaderHelper.h"
+#include "PageReaderIdle.h"
 
 #include <QApplication>
-
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
     takeChannel(input, output);
     if (input < 0 || output < 0)
         return 2;
+    const double idleSeconds =
+        skyvane::pageReaderIdleSeconds(argc, argv).value_or(skyvane::kPageReaderIdleSeconds);
     prepareEngine();
     int qtArgc = 1; // no argument reaches the engine as a flag
     QApplication app(qtArgc, argv);
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     int rc = 0;
     {
-        skyvane::PageReaderHelper helper(input, output);
+        skyvane::PageReaderHelper helper(input, output, static_cast<int>(idleSeconds * 1000));
         rc = QApplication::exec();
     }
     return rc;

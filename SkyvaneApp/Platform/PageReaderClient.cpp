@@ -6,15 +6,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -35,10 +35,12 @@ constexpr int kSendFlags = MSG_NOSIGNAL;
 constexpr int kSendFlags = 0; // SO_NOSIGPIPE is set on the socket instead
 #endif
 
-constexpr double kRetireAfterIdle = 50;          // seconds; the helper ends itself after 60
-constexpr auto kExitGrace = std::chrono::seconds(5);  // for a helper told to end, before it is killed
-constexpr auto kSendLimit = std::chrono::seconds(5);  // for a helper to take one request line
-constexpr std::size_t kMaxLineBytes = 4 << 20;   // a detector result is at most 1 MiB
+// An idle helper is replaced this long before it would end itself, so that a request never
+// reaches a helper on its way out.
+constexpr double kRetireMargin = 10;
+constexpr auto kExitGrace = std::chrono::seconds(5); // for a helper told to end, before it is killed
+constexpr auto kSendLimit = std::chrono::seconds(5); // for a helper to take one request line
+constexpr std::size_t kMaxLineBytes = 4 << 20;       // a detector result is at most 1 MiB
 const char* const kHelperName = "skyvane-page-reader";
 
 bool diagnosticsOn() {
@@ -48,9 +50,9 @@ bool diagnosticsOn() {
 
 std::optional<PageEvent::Kind> kindOf(const std::string& name) {
     using K = PageEvent::Kind;
-    static const std::map<std::string, K> kinds = {{"committed", K::committed}, {"loaded", K::loaded},
-                                                   {"failed", K::failed},       {"crashed", K::crashed},
-                                                   {"value", K::scriptValue},   {"scriptFailed", K::scriptFailed}};
+    static const std::map<std::string, K> kinds = {
+        {"committed", K::committed}, {"loaded", K::loaded},     {"failed", K::failed},
+        {"crashed", K::crashed},     {"value", K::scriptValue}, {"scriptFailed", K::scriptFailed}};
     auto it = kinds.find(name);
     return it == kinds.end() ? std::nullopt : std::optional(it->second);
 }
@@ -120,7 +122,8 @@ public:
     ~ClientPage() override { m_client.closePage(m_id, m_state->helper); }
 
     void evaluate(const std::string& script) override {
-        m_client.send(m_state->helper, nlohmann::json{{"id", m_id}, {"op", "evaluate"}, {"script", script}}.dump());
+        m_client.send(m_state->helper,
+                      nlohmann::json{{"id", m_id}, {"op", "evaluate"}, {"script", script}}.dump());
     }
 
     std::optional<PageEvent> next(double deadline, std::stop_token stop) override {
@@ -131,7 +134,7 @@ public:
                 m_state->events.pop_front();
                 return e;
             }
-            const double remaining = deadline - bootClockSeconds();
+            const double remaining = deadline - m_client.now();
             if (stop.stop_requested() || remaining <= 0)
                 return std::nullopt;
             // Waits in short slices: the deadline's clock keeps counting while the computer sleeps.
@@ -151,7 +154,8 @@ std::string PageReaderClient::defaultHelperPath() {
     if (QCoreApplication::instance())
         dir = QCoreApplication::applicationDirPath();
     else
-        dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        dir =
+            QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
     const QString beside = dir + QLatin1Char('/') + QLatin1String(kHelperName);
     if (QFileInfo(beside).isExecutable())
         return beside.toStdString();
@@ -159,7 +163,9 @@ std::string PageReaderClient::defaultHelperPath() {
     return (onPath.isEmpty() ? beside : onPath).toStdString();
 }
 
-PageReaderClient::PageReaderClient(std::string helperPath) : m_helperPath(std::move(helperPath)) {}
+PageReaderClient::PageReaderClient(std::string helperPath, double idleSeconds, Clock clock)
+    : m_helperPath(std::move(helperPath)), m_idleSeconds(std::max(idleSeconds, kRetireMargin + 1)),
+      m_clock(clock ? std::move(clock) : Clock(bootClockSeconds)) {}
 
 PageReaderClient::~PageReaderClient() {
     std::lock_guard start(m_startMutex);
@@ -172,7 +178,9 @@ PageReaderClient::~PageReaderClient() {
         retire(std::move(helper));
 }
 
-double PageReaderClient::now() const { return bootClockSeconds(); }
+double PageReaderClient::now() const {
+    return m_clock();
+}
 
 long PageReaderClient::helperPid() const {
     std::lock_guard lock(m_mutex);
@@ -195,7 +203,8 @@ std::unique_ptr<PublicPage> PageReaderClient::open(const std::string& url, doubl
     if (helperGone)
         state->push({PageEvent::Kind::crashed, std::nullopt, false});
     auto page = std::make_unique<ClientPage>(*this, id, state);
-    send(state->helper, nlohmann::json{{"id", id}, {"op", "open"}, {"url", url}, {"timeout", requestTimeout}}.dump());
+    send(state->helper,
+         nlohmann::json{{"id", id}, {"op", "open"}, {"url", url}, {"timeout", requestTimeout}}.dump());
     return page;
 }
 
@@ -205,7 +214,8 @@ std::shared_ptr<PageReaderProcess> PageReaderClient::runningHelper() {
     std::shared_ptr<PageReaderProcess> old;
     {
         std::lock_guard lock(m_mutex);
-        if (m_helper && m_helper->alive && (!m_pages.empty() || now() - m_idleSince < kRetireAfterIdle))
+        if (m_helper && m_helper->alive &&
+            (!m_pages.empty() || now() - m_idleSince < m_idleSeconds - kRetireMargin))
             return m_helper;
         old = std::move(m_helper);
     }
@@ -227,7 +237,9 @@ std::shared_ptr<PageReaderProcess> PageReaderClient::runningHelper() {
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     auto helper = std::make_shared<PageReaderProcess>();
     std::string path = m_helperPath;
-    char* argv[] = {path.data(), nullptr};
+    std::string idleFlag(kPageReaderIdleArgument);
+    std::string idle = std::to_string(static_cast<long long>(std::ceil(m_idleSeconds)));
+    char* argv[] = {path.data(), idleFlag.data(), idle.data(), nullptr};
     const int rc = ::posix_spawn(&helper->pid, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(sv[1]);
@@ -264,7 +276,8 @@ void PageReaderClient::send(const std::shared_ptr<PageReaderProcess>& helper, co
     const auto giveUpAt = std::chrono::steady_clock::now() + kSendLimit;
     std::size_t sent = 0;
     while (sent < data.size() && helper->alive) {
-        const ssize_t n = ::send(helper->fd, data.data() + sent, data.size() - sent, kSendFlags | MSG_DONTWAIT);
+        const ssize_t n =
+            ::send(helper->fd, data.data() + sent, data.size() - sent, kSendFlags | MSG_DONTWAIT);
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
             continue;
@@ -272,7 +285,8 @@ void PageReaderClient::send(const std::shared_ptr<PageReaderProcess>& helper, co
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(giveUpAt - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
                 helper->alive = false;
                 helper->kill();

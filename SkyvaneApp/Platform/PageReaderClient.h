@@ -1,8 +1,10 @@
 #pragma once
 
+#include "PageReader/PageReaderIdle.h"
 #include "PublicPage.h"
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,12 +18,20 @@ struct ClientPageState;
 // The app's side of skyvane-page-reader: starts the helper when a page is first opened, starts a
 // new one after it crashed or ended itself, and carries each page's requests and events by id.
 // A crash fails the pages then open with a `crashed` event. Usable from any thread at once.
+//
+// The helper is kept between page checks: it ends itself only after `idleSeconds` without an open
+// page, longer than the 120-second cadence of the platforms read through it, so a web engine is
+// started once while checks keep coming rather than for every check (see bench/page-reader).
 class PageReaderClient : public PageHost {
 public:
     // The helper next to the running executable, else the one on PATH.
     static std::string defaultHelperPath();
 
-    explicit PageReaderClient(std::string helperPath = defaultHelperPath());
+    using Clock = std::function<double()>;
+
+    // `clock` is the host's clock (now()); it decides when an idle helper is replaced.
+    explicit PageReaderClient(std::string helperPath = defaultHelperPath(),
+                              double idleSeconds = kPageReaderIdleSeconds, Clock clock = {});
     ~PageReaderClient() override; // closes the helper's input and waits for it to end
 
     PageReaderClient(const PageReaderClient&) = delete;
@@ -45,6 +55,8 @@ private:
     void retire(std::shared_ptr<PageReaderProcess> helper);
 
     const std::string m_helperPath;
+    const double m_idleSeconds;
+    const Clock m_clock;
     std::mutex m_startMutex; // one start or retirement at a time
     mutable std::mutex m_mutex;
     std::shared_ptr<PageReaderProcess> m_helper;

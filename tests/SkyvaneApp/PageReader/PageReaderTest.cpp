@@ -4,14 +4,12 @@
 #include "PageReaderClient.h"
 #include "PublicPageProbe.h"
 #include "TikTokPageEvidence.h"
+#include "TransportError.h"
 #include "WhatnotBrowserAdapter.h"
 #include "WhatnotPageEvidence.h"
-#include "TransportError.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/ScriptedTransport.h"
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -20,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -34,7 +33,9 @@ using skyvane::test::LoopbackHttpServer;
 
 namespace {
 
-std::string page(const std::string& name) { return test::fixtureText(SKYVANE_FIXTURES, "pages/" + name); }
+std::string page(const std::string& name) {
+    return test::fixtureText(SKYVANE_FIXTURES, "pages/" + name);
+}
 
 LoopbackHttpServer::Response html(std::string body, int status = 200) {
     return {status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(body), 0};
@@ -84,7 +85,9 @@ std::string fileText(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool processExists(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+bool processExists(long pid) {
+    return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
 
 // Passes pages through and counts the detector runs they are asked for.
 class CountingHost : public PageHost {
@@ -100,7 +103,8 @@ public:
 private:
     class Page : public PublicPage {
     public:
-        Page(std::unique_ptr<PublicPage> inner, std::atomic<int>& count) : m_inner(std::move(inner)), m_count(count) {}
+        Page(std::unique_ptr<PublicPage> inner, std::atomic<int>& count)
+            : m_inner(std::move(inner)), m_count(count) {}
         void evaluate(const std::string& script) override {
             ++m_count;
             m_inner->evaluate(script);
@@ -126,7 +130,9 @@ protected:
     std::string read(const std::string& path, Platform platform = Platform::whatnot) {
         return probe.read(server.url(path), platform);
     }
-    Creator whatnot(const std::string& handle) { return Creator::create(Uuid::random(), Platform::whatnot, handle, handle, true); }
+    Creator whatnot(const std::string& handle) {
+        return Creator::create(Uuid::random(), Platform::whatnot, handle, handle, true);
+    }
 };
 
 TEST_F(PageReaderTest, LiveProfileIsReadAtOnce) {
@@ -308,7 +314,9 @@ TEST_F(PageReaderClientTest, CrashFailsTheReadsInFlightAndTheNextReadStartsAnewH
 
 TEST_F(PageReaderClientTest, StopEndsTheReadAsCancelled) {
     std::stop_source stop;
-    auto pending = std::async(std::launch::async, [&] { return probe.read(server.url("/user/lee"), Platform::whatnot, stop.get_token()); });
+    auto pending = std::async(std::launch::async, [&] {
+        return probe.read(server.url("/user/lee"), Platform::whatnot, stop.get_token());
+    });
     for (int i = 0; i < 400 && counting.evaluations == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_GT(counting.evaluations, 0);
@@ -329,7 +337,8 @@ TEST(PageReaderClientStart, MissingHelperFailsTheRead) {
 }
 
 // Polls the page with `script` until it answers with a text, and returns that text.
-std::optional<std::string> answerOnceReady(PageReaderClient& client, const std::string& url, const std::string& script) {
+std::optional<std::string> answerOnceReady(PageReaderClient& client, const std::string& url,
+                                           const std::string& script) {
     auto page = client.open(url, 15);
     const double deadline = client.now() + 30;
     bool asked = false;
@@ -371,15 +380,18 @@ TEST_F(WrappedHelperTest, HandOffsAndPopUpsReachNoOtherProgram) {
     const auto stubs = dir.path() / "bin";
     std::filesystem::create_directory(stubs);
     const auto calls = dir.path() / "calls";
-    for (const char* opener : {"xdg-open", "gio", "kde-open", "kde-open5", "gnome-open", "exo-open", "gvfs-open"})
+    for (const char* opener :
+         {"xdg-open", "gio", "kde-open", "kde-open5", "gnome-open", "exo-open", "gvfs-open"})
         writeExecutable(stubs / opener, "#!/bin/sh\necho \"$0 $*\" >> '" + calls.string() + "'\n");
     {
         PageReaderClient client(wrapper("PATH='" + stubs.string() + "':\"$PATH\""));
         PublicPageProbe probe(client, [](const std::string&) {});
-        const auto evidence = WhatnotPageEvidence::decode(probe.read(server.url("/user/handoff"), Platform::whatnot));
+        const auto evidence =
+            WhatnotPageEvidence::decode(probe.read(server.url("/user/handoff"), Platform::whatnot));
         EXPECT_EQ(evidence.profileHandle, "kim");
         // Once the page's own script has run to its end, its hand-offs have all been tried.
-        EXPECT_EQ(answerOnceReady(client, server.url("/user/handoff"), "(document.body && document.body.getAttribute('data-tried')) || ''"),
+        EXPECT_EQ(answerOnceReady(client, server.url("/user/handoff"),
+                                  "(document.body && document.body.getAttribute('data-tried')) || ''"),
                   "yes");
     } // the helper has ended: everything it tried is on record
     EXPECT_FALSE(std::filesystem::exists(calls)) << fileText(calls);
@@ -400,18 +412,21 @@ TEST_F(WrappedHelperTest, InheritedEngineSettingsAreIgnored) {
     const int port = ntohs(address.sin_port);
 
     PageReaderClient client(wrapper("QTWEBENGINE_CHROMIUM_FLAGS='--user-agent=inherited-agent' "
-                                    "QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:" + std::to_string(port)));
+                                    "QTWEBENGINE_REMOTE_DEBUGGING=127.0.0.1:" +
+                                    std::to_string(port)));
     const auto agent = answerOnceReady(client, server.url("/user/lee"), "navigator.userAgent");
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->find("inherited-agent"), std::string::npos) << *agent;
 
     const int debug = ::socket(AF_INET, SOCK_STREAM, 0);
-    EXPECT_NE(::connect(debug, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "a debugging port is open";
+    EXPECT_NE(::connect(debug, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
+        << "a debugging port is open";
     ::close(debug);
 }
 
 TEST_F(PageReaderClientTest, PermissionRequestsAreDenied) {
-    EXPECT_EQ(answerOnceReady(client, server.url("/permissions"), "(document.body && document.body.getAttribute('data-answers')) || ''"),
+    EXPECT_EQ(answerOnceReady(client, server.url("/permissions"),
+                              "(document.body && document.body.getAttribute('data-answers')) || ''"),
               "geolocation=denied notifications=denied");
 }
 
@@ -422,29 +437,28 @@ public:
         const std::string cert = (dir / "cert.pem").string();
         const std::string key = (dir / "key.pem").string();
         const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
-                                 " -addext subjectAltName=IP:127.0.0.1 -keyout '" + key + "' -out '" + cert +
-                                 "' >/dev/null 2>&1";
+                                 " -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                 key + "' -out '" + cert + "' >/dev/null 2>&1";
         if (std::system(make.c_str()) != 0)
             return;
         const std::string body = page("whatnot-live.html");
         std::ofstream(dir / "page.html") << body;
-        const std::string script =
-            "import http.server, ssl, sys\n"
-            "body = open(sys.argv[3], 'rb').read()\n"
-            "class H(http.server.BaseHTTPRequestHandler):\n"
-            "    def do_GET(self):\n"
-            "        self.send_response(200)\n"
-            "        self.send_header('Content-Type', 'text/html; charset=utf-8')\n"
-            "        self.send_header('Content-Length', str(len(body)))\n"
-            "        self.end_headers()\n"
-            "        self.wfile.write(body)\n"
-            "    def log_message(self, *args): pass\n"
-            "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
-            "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
-            "context.load_cert_chain(sys.argv[1], sys.argv[2])\n"
-            "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
-            "print(server.server_address[1], flush=True)\n"
-            "server.serve_forever()\n";
+        const std::string script = "import http.server, ssl, sys\n"
+                                   "body = open(sys.argv[3], 'rb').read()\n"
+                                   "class H(http.server.BaseHTTPRequestHandler):\n"
+                                   "    def do_GET(self):\n"
+                                   "        self.send_response(200)\n"
+                                   "        self.send_header('Content-Type', 'text/html; charset=utf-8')\n"
+                                   "        self.send_header('Content-Length', str(len(body)))\n"
+                                   "        self.end_headers()\n"
+                                   "        self.wfile.write(body)\n"
+                                   "    def log_message(self, *args): pass\n"
+                                   "server = http.server.HTTPServer(('127.0.0.1', 0), H)\n"
+                                   "context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)\n"
+                                   "context.load_cert_chain(sys.argv[1], sys.argv[2])\n"
+                                   "server.socket = context.wrap_socket(server.socket, server_side=True)\n"
+                                   "print(server.server_address[1], flush=True)\n"
+                                   "server.serve_forever()\n";
         int out[2];
         if (::pipe(out) != 0)
             return;
@@ -455,7 +469,8 @@ public:
         std::string python = "python3", dash = "-c", page = (dir / "page.html").string();
         std::string code = script;
         std::string certArg = cert, keyArg = key;
-        char* argv[] = {python.data(), dash.data(), code.data(), certArg.data(), keyArg.data(), page.data(), nullptr};
+        char* argv[] = {python.data(), dash.data(), code.data(), certArg.data(),
+                        keyArg.data(), page.data(), nullptr};
         const int rc = ::posix_spawnp(&m_pid, "python3", &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
@@ -533,6 +548,100 @@ TEST_F(StandInHelperTest, RetiringAHelperThatDoesNotEndKillsIt) {
         ASSERT_TRUE(processExists(pid));
     } // closes the helper's input and waits for it
     EXPECT_FALSE(processExists(pid));
+}
+
+// The helper outlives the gap between two page checks, and the client keeps using it; after a
+// longer idle time the client starts a new one. In virtual time, with a helper that only records
+// how it was started and ends when its input closes.
+TEST_F(StandInHelperTest, HelperIsKeptAcrossTheGapBetweenPageChecks) {
+    const auto starts = dir.path() / "starts";
+    const std::string helper = standIn("echo \"$$ $*\" >> '" + starts.string() + "'\nexec cat > /dev/null");
+    // From the end of one check to the start of the next: the check interval and at most one turn.
+    const double checkGap = WhatnotBrowserAdapter::kInterval + 10;
+    struct Case {
+        double idleSeconds, gap;
+        bool kept;
+    };
+    const Case cases[] = {
+        {kPageReaderIdleSeconds, 1, true},
+        {kPageReaderIdleSeconds, checkGap, true},
+        {kPageReaderIdleSeconds, kPageReaderIdleSeconds, false},
+        {60, checkGap, false}, // a helper that ends sooner starts again for every check
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("idle " + std::to_string(c.idleSeconds) + " s, gap " + std::to_string(c.gap) + " s");
+        std::filesystem::remove(starts);
+        double clock = 1000;
+        PageReaderClient client(helper, c.idleSeconds, [&] { return clock; });
+        client.open("http://127.0.0.1:1/", 15); // opened and closed: the check is over
+        const long first = client.helperPid();
+        ASSERT_TRUE(processExists(first));
+        clock += c.gap;
+        auto page = client.open("http://127.0.0.1:1/", 15);
+        EXPECT_EQ(client.helperPid() == first, c.kept);
+        EXPECT_EQ(processExists(first), c.kept); // a replaced helper has been ended
+        const std::string told = " --idle-seconds " + std::to_string(static_cast<int>(c.idleSeconds)) + "\n";
+        const std::string expected =
+            std::to_string(first) + told + (c.kept ? "" : std::to_string(client.helperPid()) + told);
+        for (int i = 0; i < 100 && fileText(starts).size() < expected.size();
+             ++i) // the stand-in writes as it starts
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(fileText(starts), expected);
+    }
+}
+
+TEST(PageReaderIdleArgument, OnlyANumberOfSecondsInRangeCounts) {
+    struct Case {
+        std::vector<const char*> arguments;
+        std::optional<double> seconds;
+    };
+    const Case cases[] = {
+        {{"--idle-seconds", "150"}, 150},
+        {{"--other", "--idle-seconds", "2.5"}, 2.5},
+        {{}, std::nullopt},
+        {{"--idle-seconds"}, std::nullopt},
+        {{"--idle-seconds", "15s"}, std::nullopt},
+        {{"--idle-seconds", "0"}, std::nullopt},
+        {{"--idle-seconds", "-5"}, std::nullopt},
+        {{"--idle-seconds", "1e9"}, std::nullopt},
+        {{"--idle-seconds", "nan"}, std::nullopt},
+        {{"--idle-seconds=150"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv{"skyvane-page-reader"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(pageReaderIdleSeconds(static_cast<int>(argv.size()), argv.data()), c.seconds)
+            << (c.arguments.empty() ? "" : c.arguments.back());
+    }
+}
+
+// The real helper ends itself once it has been without a page for the idle time it was given.
+TEST(PageReaderHelperIdle, HelperEndsAfterTheIdleTimeItIsGiven) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, sv[1], STDOUT_FILENO);
+    std::string path = helperPath(), flag = "--idle-seconds", seconds = "1";
+    char* argv[] = {path.data(), flag.data(), seconds.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(sv[1]);
+    int status = -1;
+    pid_t ended = 0;
+    for (int i = 0; i < 300 && ended == 0; ++i) { // far less than the default idle time
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ended = ::waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ::close(sv[0]); // open until the end: the helper ended by its own timer, not its input
+    ASSERT_EQ(ended, pid) << "the helper did not end by itself";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(StandInHelperTest, HelperThatEndsAtOnceFailsThePage) {
