@@ -169,6 +169,55 @@ TEST(IsoDate, FormatsAndParsesWholeSecondsOnly) {
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
 }
 
+// The clock's own range: with nanoseconds (libstdc++) about 1677-09-21 to 2262-04-11; wider clocks
+// (libc++'s microseconds) hold every four-digit year.
+constexpr bool kNanosecondClock = std::is_same_v<TimePoint::duration, std::chrono::nanoseconds>;
+
+struct RangeCase {
+    const char* date;
+    bool fitsNanoseconds;
+};
+
+const RangeCase kRangeCases[] = {
+    {"0000-01-01T00:00:00Z", false}, {"1600-01-01T00:00:00Z", false}, {"1677-09-21T00:12:43Z", false},
+    {"1677-09-21T00:12:44Z", true},  {"1970-01-01T00:00:00Z", true},  {"2262-04-11T23:47:16Z", true},
+    {"2262-04-11T23:47:17Z", false}, {"2560-01-01T00:00:00Z", false}, {"9999-12-31T23:59:59Z", false},
+};
+
+TEST(IsoDate, DatesTheClockCannotHoldAreRefusedNeverWrapped) {
+    for (const auto& c : kRangeCases) {
+        SCOPED_TRACE(c.date);
+        const auto t = parseIsoDate(c.date);
+        ASSERT_EQ(t.has_value(), !kNanosecondClock || c.fitsNanoseconds);
+        if (t) {
+            EXPECT_EQ(formatIsoDate(*t), c.date);
+        }
+    }
+}
+
+TEST(ModelJson, StateFileWithADateTheClockCannotHoldIsUnreadable) {
+    const std::string good = encodeSnapshot(sampleSnapshot());
+    const std::string_view keys[] = {"generatedAt", "checkedAt", "expiresAt"};
+    auto dateAt = [](const Snapshot& s, std::string_view key) {
+        const auto& o = s.creators.at(0).observation;
+        return key == "generatedAt" ? s.generatedAt : key == "checkedAt" ? o.checkedAt : o.expiresAt;
+    };
+    for (const auto key : keys) {
+        for (const auto& c : kRangeCases) {
+            SCOPED_TRACE(std::string(key) + " " + c.date);
+            auto j = nlohmann::json::parse(good);
+            auto& holder = key == "generatedAt" ? j : j["creators"][0]["observation"];
+            holder[std::string(key)] = c.date;
+            const std::string text = j.dump(2);
+            if (!kNanosecondClock || c.fitsNanoseconds) {
+                EXPECT_EQ(formatIsoDate(dateAt(decodeSnapshot(text), key)), c.date);
+            } else {
+                EXPECT_THROW(decodeSnapshot(text), DecodeError);
+            }
+        }
+    }
+}
+
 TEST(Uuid, ParsesCanonicalFormsAndPrintsUpperCase) {
     const auto u = Uuid::random();
     EXPECT_EQ(Uuid::parse(u.string()), u);
