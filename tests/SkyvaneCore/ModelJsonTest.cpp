@@ -80,6 +80,30 @@ TEST(ModelJson, TrackingFileIsCompactAndRoundTrips) {
     EXPECT_EQ(read.creators.at(0).id.string(), kId);
 }
 
+// The first entry of each creator ID stands, whatever case its UUID text is in; later ones go, but
+// must still be well formed.
+TEST(ModelJson, ARepeatedCreatorIdKeepsItsFirstEntry) {
+    const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    auto entry = [](const std::string& id, const char* platform, const char* handle) {
+        return R"({"id":")" + id + R"(","platform":")" + platform + R"(","handle":")" + handle +
+               R"(","name":"n","notifications":true})";
+    };
+    const std::string other = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+    const auto read = decodeSavedTracking(
+        R"({"creators":[)" + entry(kId, "twitch", "first") + "," + entry(other, "kick", "other") + "," +
+        entry(lower, "kick", "second") + "," + entry(kId, "whatnot", "third") +
+        R"(],"notifiedSessions":{"0F8FAD5B-D9CB-469F-A165-70867728950E":"s"}})");
+    ASSERT_EQ(read.creators.size(), 2u);
+    EXPECT_EQ(read.creators[0].handle, "first");
+    EXPECT_EQ(read.creators[0].platform, Platform::twitch);
+    EXPECT_EQ(read.creators[1].handle, "other");
+    EXPECT_EQ(read.notifiedSessions.size(), 1u);
+    EXPECT_EQ(decodeSavedTracking(encodeSavedTracking(read)), read);
+    EXPECT_THROW(decodeSavedTracking(R"({"creators":[)" + entry(kId, "twitch", "first") + "," +
+                                     entry(kId, "myspace", "second") + R"(],"notifiedSessions":{}})"),
+                 DecodeError);
+}
+
 TEST(ModelJson, MalformedTrackingFilesFailToDecode) {
     const std::string creator =
         R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","platform":"twitch","handle":"h","name":"n","notifications":true})";
