@@ -200,6 +200,31 @@ TEST_F(LiveEngineConcurrencyTest, RemoveAndInvalidateDuringAPassDropItsResults) 
     }
 }
 
+// Alerts changed while a pass waits leave its results current; the merge reads the new flag.
+TEST_F(LiveEngineConcurrencyTest, SetNotificationsDuringAPassKeepsItsResults) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "turned on" : "turned off");
+        store = TrackingStore(dir.path() / (on ? "on" : "off"));
+        Gate gate;
+        auto twitch = gated(Platform::twitch, gate);
+        auto e = make({twitch});
+        const auto a = Creator::create(Uuid::random(), Platform::twitch, "a", "", !on);
+        e->add(a);
+        auto pass = std::async(std::launch::async, [&] { return e->refresh(at(0), false); });
+        ASSERT_TRUE(gate.waitForArrivals(1));
+        e->setNotifications(on, a.id);
+        gate.open();
+        const auto result = pass.get();
+        EXPECT_EQ(observationOf(result.snapshot, a).state, LiveState::live);
+        EXPECT_EQ(result.wentLive.size(), on ? 1u : 0u);
+        const auto saved = store.load();
+        EXPECT_EQ(saved.creators.at(0).notifications, on);
+        EXPECT_EQ(saved.notifiedSessions.at(a.id.string()), "s");
+        e->refresh(at(30), false); // the pass's schedule was kept: not due yet
+        EXPECT_EQ(twitch->fetches(), 1);
+    }
+}
+
 TEST_F(LiveEngineConcurrencyTest, PlatformsAreCheckedAtTheSameTime) {
     Gate both;
     auto twitch = gated(Platform::twitch, both);

@@ -241,6 +241,30 @@ TEST_F(LiveEngineTest, BackOffDoublesToHalfAnHourAndSuccessResetsIt) {
     EXPECT_EQ(twitch->fetches(), 7);
     e->refresh(at(t + 60), false);
     EXPECT_EQ(twitch->fetches(), 8);
+    // The success reset the failure count: "Check now" checks early again, and the next failure
+    // backs off by the first step.
+    e->refresh(at(t + 70), true);
+    EXPECT_EQ(twitch->fetches(), 9);
+    fail = true;
+    e->refresh(at(t + 80), true);
+    EXPECT_EQ(twitch->fetches(), 10);
+    e->refresh(at(t + 80 + 119), false);
+    EXPECT_EQ(twitch->fetches(), 10);
+    e->refresh(at(t + 80 + 120), false);
+    EXPECT_EQ(twitch->fetches(), 11);
+}
+
+TEST_F(LiveEngineTest, HeartbeatReportsAFailedExportAndTheNextOneWritesAgain) {
+    auto e = engine();
+    e->add(creator(Platform::twitch, "a"));
+    e->heartbeat(at(0));
+    std::filesystem::remove(store.stateFile());
+    std::filesystem::create_directories(store.stateFile() / "in-the-way"); // the export cannot replace it
+    EXPECT_THROW(e->heartbeat(at(10)), StorageError);
+    std::filesystem::remove_all(store.stateFile());
+    const Snapshot beat = e->heartbeat(at(20));
+    EXPECT_EQ(beat.generatedAt, at(20));
+    EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
 
 TEST_F(LiveEngineTest, RateLimitResetHoldsTheNextCheck) {
