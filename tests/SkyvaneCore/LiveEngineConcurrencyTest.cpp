@@ -69,7 +69,8 @@ private:
 
 // Blocks until `done` holds, for at most ten seconds of real time.
 template <class Predicate> bool eventually(Predicate done) {
-    for (int i = 0; i < 10000; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < limit) {
         if (done())
             return true;
         std::this_thread::sleep_for(1ms);
