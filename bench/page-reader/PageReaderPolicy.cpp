@@ -85,18 +85,25 @@ std::vector<long> descendants(const std::map<long, ProcStat>& all, long root) {
     return out;
 }
 
-double pssMB(long pid) {
+// Proportional memory of a process, all of it and its anonymous part (what cannot be dropped and
+// read back from the files it maps), in MB.
+struct Memory {
+    double pss = 0, anon = 0;
+};
+
+Memory memoryOf(long pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
     std::string key;
+    Memory m;
     double kb = 0;
     while (in >> key) {
-        if (key == "Pss:") {
-            in >> kb;
-            return kb / 1024;
-        }
+        if (key == "Pss:" && in >> kb)
+            m.pss = kb / 1024;
+        else if (key == "Pss_Anon:" && in >> kb)
+            m.anon = kb / 1024;
         in.ignore(1 << 12, '\n');
     }
-    return 0;
+    return m;
 }
 
 double reapedChildrenCpu() {
@@ -112,7 +119,7 @@ struct Sampler {
     explicit Sampler(PageReaderClient& c) : client(c) {}
     PageReaderClient& client;
     std::atomic<bool> stop{false};
-    double mbMinutes = 0, peakMB = 0, sumMB = 0;
+    double mbMinutes = 0, anonMbMinutes = 0, peakMB = 0, sumMB = 0;
     int samples = 0;
     std::set<long> helpers;
 
@@ -126,16 +133,19 @@ struct Sampler {
             if (const long helper = client.helperPid())
                 helpers.insert(helper);
             const auto all = allProcesses();
-            double mb = 0;
+            Memory sum;
             for (const long pid : descendants(all, ::getpid())) {
-                mb += pssMB(pid);
+                const Memory m = memoryOf(pid);
+                sum.pss += m.pss;
+                sum.anon += m.anon;
                 const auto& s = all.at(pid);
                 if (s.state == 'Z' && s.ppid == ::getpid() && !helpers.count(pid))
                     ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG); // left behind by a helper
             }
-            mbMinutes += mb * dt / 60;
-            peakMB = std::max(peakMB, mb);
-            sumMB += mb;
+            mbMinutes += sum.pss * dt / 60;
+            anonMbMinutes += sum.anon * dt / 60;
+            peakMB = std::max(peakMB, sum.pss);
+            sumMB += sum.pss;
             ++samples;
         }
     }

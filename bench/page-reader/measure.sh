@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures the page reader's memory and cost in one run, not part of CI:
-#   the app-side process's RSS and PSS before, during and 90 s after a sweep of 10 fixture pages,
+#   the app-side process's RSS and PSS before, during and 160 s after a sweep of 10 fixture pages
+#   (the helper ends itself 150 s after its last page),
 #   the helper's peak (with its web-engine child processes), and the sweep's wall time.
 # Targets: the app side grows by under 5 MB through a sweep and returns to within 2 MB of its idle
 # size once the helper has ended.
@@ -35,7 +36,7 @@ for p in whatnot-live whatnot-live whatnot-throwing whatnot-challenge whatnot-of
 done
 urls+=("$base/@kim/live/" "$base/@kim/live/" "$base/@ended/live/")
 
-"$sweep" "$helper" 5 90 "${urls[@]}" >"$log" &
+"$sweep" "$helper" 5 160 "${urls[@]}" >"$log" &
 app=$!
 
 # kB of Rss and Pss of one process; 0 0 once it is gone.
@@ -69,5 +70,5 @@ wait $app || true
 cat "$log"
 printf 'app idle:    RSS %6d kB  PSS %6d kB\n' "$idle_rss" "$idle_pss"
 printf 'app sweep:   RSS %6d kB  PSS %6d kB  (peak; growth %d kB RSS)\n' "$peak_rss" "$peak_pss" $((peak_rss - idle_rss))
-printf 'app after:   RSS %6d kB  PSS %6d kB  (90 s later; %+d kB RSS from idle)\n' "$last_rss" "$last_pss" $((last_rss - idle_rss))
+printf 'app after:   RSS %6d kB  PSS %6d kB  (160 s later; %+d kB RSS from idle)\n' "$last_rss" "$last_pss" $((last_rss - idle_rss))
 printf 'helper peak: PSS %6d kB (with its web-engine processes)\n' "$helper_peak"
