@@ -209,12 +209,13 @@ int main(int argc, char** argv) {
     const double cpu = helperCpu();
     sampler.stop = true;
     sampling.join();
-    std::printf("creators=%d seconds=%.0f helper-idle=%.0f: helper CPU %.2f s (%.3f%% of one core), memory "
-                "%.0f MB-min "
-                "(average %.0f MB PSS, peak %.0f MB), helpers started %zu, page results %d\n",
-                count, seconds, idle, cpu, 100 * cpu / seconds, sampler.mbMinutes,
-                sampler.samples ? sampler.sumMB / sampler.samples : 0.0, sampler.peakMB,
-                sampler.helpers.size(), reads.load());
+    std::printf(
+        "creators=%d seconds=%.0f helper-idle=%.0f: helper CPU %.2f s (%.3f%% of one core), memory "
+        "%.0f MB-min (average %.0f MB PSS, peak %.0f MB; anonymous %.0f MB-min), helpers started %zu, "
+        "page results %d\n",
+        count, seconds, idle, cpu, 100 * cpu / seconds, sampler.mbMinutes,
+        sampler.samples ? sampler.sumMB / sampler.samples : 0.0, sampler.peakMB, sampler.anonMbMinutes,
+        sampler.helpers.size(), reads.load());
     std::fflush(stdout);
     std::filesystem::remove_all(dir);
     // The helper and its engine go at once, and so does this process: nothing waits on a pass.
