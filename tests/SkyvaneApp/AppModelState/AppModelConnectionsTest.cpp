@@ -175,7 +175,7 @@ TEST(AppModelSettings, KeysAreWrittenAndReadBackAtStartUp) {
 
 TEST(AppModelSettings, DeclinedAlertsStayOffWithTheirText) {
     Harness h;
-    h.center->grant = false;
+    h.center->answer = {Authorization::Outcome::denied, {}};
     AppModel& model = h.start();
     h.await([&](auto done) { model.setNotifications(true, done); });
     EXPECT_FALSE(model.notificationsEnabled());

@@ -26,7 +26,9 @@ void ManualTimer::fire() {
 
 void FakeNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
     ++authorizationRequests;
-    QTimer::singleShot(0, [handler, granted = grant] { handler(granted); });
+    if (holdAnswers)
+        return heldAnswers.push_back(std::move(handler));
+    QTimer::singleShot(0, [handler, a = answer] { handler(a); });
 }
 
 void FakeNotificationCenter::add(const NotificationRequest& request, CompletionHandler completion) {
@@ -87,10 +89,11 @@ Harness::~Harness() { m_model.reset(); }
 AppModel& Harness::start() {
     AppModel::Services services;
     services.dataDirectory = dir.path();
-    services.secrets = secrets;
+    services.secrets = secretStore ? secretStore : secrets;
     services.http = http;
     services.readPage = pages.reader();
-    services.notifications = center;
+    services.notifications = notifications ? notifications : center;
+    services.sessionEvents = sessionEvents;
     services.loginItem = login;
     services.urlOpener = opener;
     services.loopTimer = timer;
