@@ -54,6 +54,12 @@ bool RecordingOpener::open(const std::string& url) {
     return true;
 }
 
+void RecordingOpener::openReporting(const std::string& url, OpenDone done) {
+    if (!failure)
+        open(url);
+    QTimer::singleShot(0, [done, f = failure] { done(f); });
+}
+
 std::vector<std::string> RecordingOpener::opened() const {
     std::lock_guard lock(m_mutex);
     return m_opened;
@@ -75,6 +81,12 @@ bool waitUntil(const std::function<bool()>& pred) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+void settle(int milliseconds) {
+    const QDeadlineTimer limit(milliseconds);
+    while (!limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 Harness::Harness() {

@@ -61,9 +61,12 @@ public:
     void unregisterItem() override;
 };
 
+// Records links; with `failure` set, reports that failure (later) instead of opening.
 class RecordingOpener : public UrlOpener {
 public:
+    std::optional<std::string> failure;
     bool open(const std::string& url) override;
+    void openReporting(const std::string& url, OpenDone done) override;
     std::vector<std::string> opened() const;
 
 private:
@@ -123,6 +126,8 @@ private:
 void ensureApp();
 // Runs the event loop until pred holds; false once a generous safety limit passes.
 bool waitUntil(const std::function<bool()>& pred);
+// Runs the event loop for a while, long enough for work on its way to show.
+void settle(int milliseconds = 200);
 
 inline const std::string kService = AppModel::kVaultService;
 
