@@ -81,7 +81,10 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     observeWake();
     inBackground([this, auth = m_auth] {
         const bool connected = auth->connected();
-        return Done([this, connected] { setTwitchConnected(connected); });
+        return Done([this, connected] {
+            if (!m_twitchChanged) // a sign-in, import or disconnection since then knows better
+                setTwitchConnected(connected);
+        });
     });
 }
 

@@ -21,9 +21,9 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <map>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -214,6 +214,7 @@ private:
     std::optional<QString> m_lastStorageError;
     bool m_refreshing = false;
     bool m_twitchConnected = false;
+    bool m_twitchChanged = false; // set by the connection actions; the start-up check then yields
     QString m_connectionMessage = QStringLiteral("");
     bool m_connecting = false;
     bool m_whatnotExperiment = false;
@@ -227,10 +228,10 @@ private:
     std::unique_ptr<WindowPresenter> m_windows;
     QString m_loadProblem;
     std::optional<QString> m_heartbeatError; // the "Could not share status" line last shown
-    std::set<Uuid> m_removed;                 // removals completed in this run
+    std::set<Uuid> m_removed;                                      // removals completed in this run
     std::map<Uuid, std::vector<CreatorSnapshot>> m_deferredAlerts; // due while a removal ran
-    std::set<QString> m_alerted;              // identifiers posted in this run
-    int m_alertsChoice = 0;                   // counts setNotifications calls; the last one wins
+    std::set<QString> m_alerted;                                   // identifiers posted in this run
+    int m_alertsChoice = 0; // counts setNotifications calls; the last one wins
     QThreadPool m_workers;
 };
 

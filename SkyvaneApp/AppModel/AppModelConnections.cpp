@@ -83,6 +83,7 @@ void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::stri
             });
         }
         return Done([this, task] {
+            m_twitchChanged = true;
             setTwitchConnected(true);
             setConnectionMessage(QStringLiteral("Connected to Twitch."));
             invalidateAndRefresh(Platform::twitch, [this, task] { finishSignIn(task); });
@@ -118,6 +119,7 @@ void AppModel::disconnectTwitch(Done done) {
                 });
             }
             return Done([this, done] {
+                m_twitchChanged = true;
                 setTwitchConnected(false);
                 setConnectionMessage(QStringLiteral("Disconnected."));
                 invalidateAndRefresh(Platform::twitch, done);
@@ -146,6 +148,7 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
             });
         }
         return Done([this, done] {
+            m_twitchChanged = true;
             setTwitchConnected(true);
             setConnectionMessage(QStringLiteral("Token validated and saved in Keychain."));
             invalidateAndRefresh(Platform::twitch, done);

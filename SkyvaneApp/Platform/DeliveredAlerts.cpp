@@ -37,14 +37,17 @@ void DeliveredAlerts::load() {
     m_keep = true;
     for (const auto& value : doc.object().value(QStringLiteral("alerts")).toArray()) {
         const QJsonObject o = value.toObject();
-        const QDateTime posted = QDateTime::fromString(o.value(QStringLiteral("postedAt")).toString(), Qt::ISODate);
+        const QDateTime posted =
+            QDateTime::fromString(o.value(QStringLiteral("postedAt")).toString(), Qt::ISODate);
         const double id = o.value(QStringLiteral("id")).toDouble(-1);
-        if (!posted.isValid() || id < 1 || id > 0xFFFFFFFFu || !o.value(QStringLiteral("userInfo")).isObject())
+        if (!posted.isValid() || id < 1 || id > 0xFFFFFFFFu ||
+            !o.value(QStringLiteral("userInfo")).isObject())
             continue;
         NotificationRequest request;
         request.identifier = o.value(QStringLiteral("identifier")).toString();
         request.content.userInfo = o.value(QStringLiteral("userInfo")).toObject().toVariantMap();
-        m_entries.insert({o.value(QStringLiteral("server")).toString(), static_cast<uint>(id)}, {request, posted});
+        m_entries.insert({o.value(QStringLiteral("server")).toString(), static_cast<uint>(id)},
+                         {request, posted});
     }
     if (prune())
         save();

@@ -1,6 +1,5 @@
 // Live alerts through the real notification center and the test notification server.
 #include "DesktopHarness.h"
-
 #include "ProgressivePlatformAdapter.h"
 #include "support/FakeAdapter.h"
 #include "support/Gate.h"
@@ -16,17 +15,17 @@ namespace {
 
 // Every creator live in session `session`, with its stream link.
 std::shared_ptr<FakeAdapter> liveKick(std::shared_ptr<std::string> session) {
-    return std::make_shared<FakeAdapter>(Platform::kick, 60, [session](const std::vector<Creator>& creators,
-                                                                       TimePoint now, std::stop_token) {
-        ObservationMap map;
-        for (const auto& c : creators) {
-            Observation o = Observation::make(LiveState::live, now, 180);
-            o.sessionID = *session;
-            o.streamURL = "https://kick.com/" + c.handle;
-            map[c.id] = o;
-        }
-        return map;
-    });
+    return std::make_shared<FakeAdapter>(
+        Platform::kick, 60, [session](const std::vector<Creator>& creators, TimePoint now, std::stop_token) {
+            ObservationMap map;
+            for (const auto& c : creators) {
+                Observation o = Observation::make(LiveState::live, now, 180);
+                o.sessionID = *session;
+                o.streamURL = "https://kick.com/" + c.handle;
+                map[c.id] = o;
+            }
+            return map;
+        });
 }
 
 // Reports every creator live at once, then holds the pass until `gate` opens.
@@ -34,8 +33,10 @@ class HeldProgressiveKick : public ProgressivePlatformAdapter {
 public:
     Platform platform() const override { return Platform::kick; }
     double interval() const override { return 60; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override {
-        return fetch(creators, now, [](const Uuid&, const Observation&) {}, stop);
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override {
+        return fetch(
+            creators, now, [](const Uuid&, const Observation&) {}, stop);
     }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
                          std::stop_token) const override {
@@ -66,7 +67,8 @@ std::vector<QString> summaries(const TestNotificationServer& server) {
 TEST_F(DesktopModelTest, AlertsGoOutTogetherWithSoundAndIconAndAStalledServerHoldsNothingUp) {
     enableAlerts();
     h.adapters = {liveKick(std::make_shared<std::string>("1"))};
-    h.save({makeCreator(Platform::kick, "ann"), makeCreator(Platform::kick, "bea"), makeCreator(Platform::kick, "cat")});
+    h.save({makeCreator(Platform::kick, "ann"), makeCreator(Platform::kick, "bea"),
+            makeCreator(Platform::kick, "cat")});
     server->object().stall(true);
     AppModel& model = h.start();
 
@@ -86,8 +88,9 @@ TEST_F(DesktopModelTest, AlertsGoOutTogetherWithSoundAndIconAndAStalledServerHol
     EXPECT_EQ(model.snapshot().generatedAt, h.now());
 
     ASSERT_TRUE(waitUntil([&] { return !model.message().isNull(); }));
-    EXPECT_EQ(model.message(), "A live notification could not be delivered: The desktop\u2019s notification service "
-                               "did not answer.");
+    EXPECT_EQ(model.message(),
+              "A live notification could not be delivered: The desktop\u2019s notification service "
+              "did not answer.");
     server->object().answerStalled();
 }
 
@@ -100,12 +103,14 @@ TEST_F(DesktopModelTest, TurningAlertsOnHasThreeOutcomes) {
         QString message;
     } cases[] = {
         {"granted", false, std::nullopt, true, QString()},
-        {"denied", false, std::pair<QString, QString>{"org.freedesktop.DBus.Error.AccessDenied", "No."}, false,
-         "Notifications are disabled on your computer. Enable Skyvane in your desktop\u2019s notification settings."},
-        {"failed, was off", false, std::pair<QString, QString>{"org.example.Broken", "The server is broken."}, false,
-         "The server is broken."},
-        {"failed, was on", true, std::pair<QString, QString>{"org.example.Broken", "The server is broken."}, true,
-         "The server is broken."},
+        {"denied", false, std::pair<QString, QString>{"org.freedesktop.DBus.Error.AccessDenied", "No."},
+         false,
+         "Notifications are disabled on your computer. Enable Skyvane in your desktop\u2019s notification "
+         "settings."},
+        {"failed, was off", false, std::pair<QString, QString>{"org.example.Broken", "The server is broken."},
+         false, "The server is broken."},
+        {"failed, was on", true, std::pair<QString, QString>{"org.example.Broken", "The server is broken."},
+         true, "The server is broken."},
     };
     for (const auto& c : cases) {
         enableAlerts(c.before);
@@ -176,7 +181,8 @@ TEST_F(DesktopModelTest, AClickOnAnAlertOfAnEarlierRunOpensItsCheckedLink) {
     };
     ASSERT_TRUE(waitUntil([&] {
         const std::string text = kept();
-        return text.find("kick.com/mira") != std::string::npos && text.find("kick.com/sam") != std::string::npos;
+        return text.find("kick.com/mira") != std::string::npos &&
+               text.find("kick.com/sam") != std::string::npos;
     }));
     h.stop();
 

@@ -1,6 +1,5 @@
 // Wake and session events from logind, and the Twitch connection kept in the real Secret Service.
 #include "DesktopHarness.h"
-
 #include "FakeLogind.h"
 #include "Platform/LogindSessionEvents.h"
 #include "support/FakeAdapter.h"
@@ -73,14 +72,16 @@ TEST_F(DesktopModelTest, ACompletedDeviceSignInIsStoredAndChecksTwitchAgain) {
     h.await([&](auto done) { model.refresh(true, done); });
     ASSERT_FALSE(model.twitchConnected());
 
-    h.http->reply("https://id.twitch.tv/oauth2/device", 200,
-                  R"({"device_code":"dc","user_code":"ABCD-EFGH","verification_uri":"https://www.twitch.tv/activate",)"
-                  R"("interval":5,"expires_in":1800})");
+    h.http->reply(
+        "https://id.twitch.tv/oauth2/device", 200,
+        R"({"device_code":"dc","user_code":"ABCD-EFGH","verification_uri":"https://www.twitch.tv/activate",)"
+        R"("interval":5,"expires_in":1800})");
     h.http->reply("https://id.twitch.tv/oauth2/token", 400, R"({"message":"authorization_pending"})");
     h.http->reply("https://id.twitch.tv/oauth2/token", 200, R"({"access_token":"at","refresh_token":"rt"})");
     h.http->reply(kValidate, 200, R"({"client_id":"cid","expires_in":5000})");
     std::vector<QString> lines;
-    QObject::connect(&model, &AppModel::connectionMessageChanged, [&] { lines.push_back(model.connectionMessage()); });
+    QObject::connect(&model, &AppModel::connectionMessageChanged,
+                     [&] { lines.push_back(model.connectionMessage()); });
     model.connectTwitch("cid");
     ASSERT_TRUE(waitUntil([&] { return !model.connecting(); }));
     EXPECT_EQ(lines, (std::vector<QString>{"Requesting a secure sign-in code\u2026",
@@ -88,7 +89,8 @@ TEST_F(DesktopModelTest, ACompletedDeviceSignInIsStoredAndChecksTwitchAgain) {
                                            "Connected to Twitch."}));
     EXPECT_EQ(h.opener->opened(), std::vector<std::string>{"https://www.twitch.tv/activate"});
     EXPECT_TRUE(model.twitchConnected());
-    EXPECT_EQ(keyring->read(kService, "twitch"), R"({"accessToken":"at","clientID":"cid","refreshToken":"rt"})");
+    EXPECT_EQ(keyring->read(kService, "twitch"),
+              R"({"accessToken":"at","clientID":"cid","refreshToken":"rt"})");
     EXPECT_EQ(twitch->fetches(), 2);
 
     AppModel& again = restart(); // the start-up check finds the stored sign-in

@@ -27,9 +27,8 @@ protected:
     void makeCenter() {
         center = std::make_shared<FreedesktopNotificationCenter>(
             QDBusConnection::sessionBus(),
-            FreedesktopNotificationCenter::Options{.callTimeoutMs = timeoutMs,
-                                                   .deliveredFile = h.dir.path() / "notifications.json",
-                                                   .now = {}});
+            FreedesktopNotificationCenter::Options{
+                .callTimeoutMs = timeoutMs, .deliveredFile = h.dir.path() / "notifications.json", .now = {}});
         h.notifications = center;
     }
     // The app quits and starts again over the same folder and keyring.
