@@ -119,7 +119,7 @@ TEST_F(FreedesktopNotificationCenterTest, SoundFollowsTheContentAndTheDelegate) 
         request.content.sound = c.contentSound;
         delegate.options.sound = c.delegateSound;
         EXPECT_EQ(post(request), std::nullopt);
-        const auto& hints = server->calls().back().hints;
+        const QVariantMap hints = server->calls().back().hints;
         EXPECT_EQ(hints.value(QStringLiteral("suppress-sound")).toBool(), c.suppressed);
         EXPECT_EQ(hints.contains(QStringLiteral("sound-name")), !c.suppressed);
     }
