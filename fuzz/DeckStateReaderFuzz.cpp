@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <unistd.h>
 
 using namespace skyvane;
@@ -16,14 +15,16 @@ using namespace skyvane;
 namespace {
 
 // The reader stats a real file before it reads; the bytes themselves come from the input.
+char gStateFile[] = "/tmp/skyvane-fuzz-state-XXXXXX";
+
 const std::filesystem::path& stateFile() {
     static const std::filesystem::path path = [] {
-        char name[] = "/tmp/skyvane-fuzz-state-XXXXXX";
-        const int fd = ::mkstemp(name);
+        const int fd = ::mkstemp(gStateFile);
         if (fd < 0)
             std::abort();
         ::close(fd);
-        return std::filesystem::path(name);
+        std::atexit([] { ::unlink(gStateFile); });
+        return std::filesystem::path(gStateFile);
     }();
     return path;
 }
