@@ -132,7 +132,7 @@ TEST_F(LiveEngineTest, SnapshotShowsPlaceholdersAndAgesResults) {
     e->refresh(at(0), false);
     EXPECT_EQ(observationOf(e->snapshot(at(180)), a).state, LiveState::live);
     EXPECT_EQ(observationOf(e->snapshot(at(181)), a).message, "Last check expired. Waiting for a fresh result.");
-    const Snapshot beat = e->heartbeat(at(181));
+    const Snapshot beat = *e->heartbeat(at(181));
     EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
 
@@ -285,7 +285,7 @@ TEST_F(LiveEngineTest, AdapterAnswersAreReadPerCreator) {
     EXPECT_EQ(denied.displayName, "A"); // kept from earlier results
 }
 
-TEST_F(LiveEngineTest, PlatformsWithoutAnAdapterAreProfileOnlyAndAPassWithNothingDueStillWrites) {
+TEST_F(LiveEngineTest, PlatformsWithoutAnAdapterAreProfileOnlyAndAPassWithNothingDueRestoresMissingFiles) {
     auto e = engine();
     const auto p = creator(Platform::poshmark, "closet");
     e->add(p);
