@@ -67,8 +67,9 @@ private:
     struct PassState;
     struct BatchResult;
 
-    // What a snapshot built at `builtAt` shows stays the same while no change counted in
-    // m_shownVersion happens and no result ages in between.
+    // The snapshot last built, shared with callers, and its state.json body. It still shows what a
+    // snapshot at `now` would while nothing counted by m_shownVersion changed and no result aged
+    // between builtAt and now.
     struct Published {
         SharedSnapshot snapshot;
         std::shared_ptr<const std::string> body; // its state.json body
