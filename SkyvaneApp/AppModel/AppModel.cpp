@@ -62,7 +62,9 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
         m_services.sleeper = std::make_shared<SteadySleeper>();
     m_workers.setMaxThreadCount(64); // sign-in and validation hold a worker while they wait
 
-    m_snapshot.generatedAt = m_services.now();
+    Snapshot empty;
+    empty.generatedAt = m_services.now();
+    m_snapshot = std::make_shared<const Snapshot>(std::move(empty));
     QSettings settings("Mossgate Applications", "Skyvane");
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
@@ -180,7 +182,7 @@ void AppModel::loopTurn() {
         return next();
     inBackground([this, engine = m_engine, now = m_services.now, next] {
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return Done([this, beat = std::move(beat), next] {
                 setSnapshot(beat);
                 // A good heartbeat ends the failure line it had left showing.
@@ -297,7 +299,8 @@ void AppModel::notify(const CreatorSnapshot& entry) {
 }
 
 int AppModel::liveCount() const {
-    return static_cast<int>(std::count_if(m_snapshot.creators.begin(), m_snapshot.creators.end(), [&](const auto& e) {
+    const auto& creators = m_snapshot->creators;
+    return static_cast<int>(std::count_if(creators.begin(), creators.end(), [&](const auto& e) {
         return !m_pendingRemovals.count(e.creator.id) && e.observation.state == LiveState::live &&
                e.creator.notifications;
     }));
@@ -305,7 +308,7 @@ int AppModel::liveCount() const {
 
 std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
     std::vector<CreatorSnapshot> list;
-    for (const auto& e : m_snapshot.creators)
+    for (const auto& e : m_snapshot->creators)
         if (!m_pendingRemovals.count(e.creator.id))
             list.push_back(e);
     QCollator collator;
@@ -322,6 +325,10 @@ std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
 void AppModel::dismissMessage() { setMessage(QString()); }
 
 void AppModel::setSnapshot(Snapshot snapshot) {
+    setSnapshot(std::make_shared<const Snapshot>(std::move(snapshot)));
+}
+
+void AppModel::setSnapshot(SharedSnapshot snapshot) {
     m_snapshot = std::move(snapshot);
     emit snapshotChanged();
 }

@@ -98,7 +98,7 @@ public:
     ~AppModel() override;
 
     // Published state.
-    const Snapshot& snapshot() const { return m_snapshot; }
+    const Snapshot& snapshot() const { return *m_snapshot; }
     QString message() const { return m_message; }
     bool refreshing() const { return m_refreshing; }
     bool twitchConnected() const { return m_twitchConnected; }
@@ -179,6 +179,7 @@ private:
 
     // Setters that announce changes.
     void setSnapshot(Snapshot snapshot);
+    void setSnapshot(SharedSnapshot snapshot); // shared with the engine, not copied
     void setMessage(const QString& text);
     void setRefreshing(bool value);
     void setTwitchConnected(bool value);
@@ -208,7 +209,7 @@ private:
     void inBackground(std::function<Done()> work);
 
     Services m_services;
-    Snapshot m_snapshot;
+    SharedSnapshot m_snapshot;
     QString m_message;
     std::set<Uuid> m_pendingRemovals;
     std::optional<QString> m_lastStorageError;

@@ -131,7 +131,7 @@ void AppModel::remove(const Uuid& id, Done done) {
 void AppModel::removeSaved(const Uuid& id, Done done) {
     inBackground([this, engine = m_engine, now = m_services.now, id, done] {
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return Done([this, beat = std::move(beat), id, done] {
                 setSnapshot(beat);
                 setPending(id, false);
@@ -168,7 +168,7 @@ void AppModel::toggleNotifications(const CreatorSnapshot& entry, Done done) {
             return fail(e);
         }
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return [this, beat = std::move(beat), done] {
                 setSnapshot(beat);
                 done();
