@@ -21,6 +21,7 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     : QDialog(parent), m_services(services) {
     setWindowTitle(QStringLiteral("Stream Deck"));
     setFixedWidth(kWidth);
+    setFont(WindowStyle::font(WindowStyle::Text::body)); // controls and unstyled text
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
