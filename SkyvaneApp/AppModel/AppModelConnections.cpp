@@ -1,13 +1,13 @@
 // Connections and settings: Twitch sign-in, import and disconnection, stored credentials,
 // Whatnot page checks, launch at login and live alerts.
-#include "AppModel.h"
-
-#include "Platform/QtText.h"
 #include "AdapterError.h"
+#include "AppModel.h"
 #include "CancelledError.h"
 #include "KeychainVault.h"
 #include "LiveEngine.h"
 #include "LoginTask.h"
+#include "Platform/DesktopTerms.h"
+#include "Platform/QtText.h"
 #include "SafeLink.h"
 #include "TwitchAuth.h"
 
@@ -148,7 +148,8 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
         }
         return Done([this, done] {
             setTwitchConnected(true);
-            setConnectionMessage(QStringLiteral("Token validated and saved in Keychain."));
+            setConnectionMessage(
+                QStringLiteral("Token validated and saved in %1.").arg(desktopTerms::kSecretStore));
             invalidateAndRefresh(Platform::twitch, done);
         });
     });
@@ -156,7 +157,8 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
 
 void AppModel::saveCredential(const QString& value, Platform platform, Done done) {
     const std::string trimmed = value.trimmed().toStdString();
-    const QString outcome = trimmed.empty() ? QStringLiteral("removed") : QStringLiteral("saved in Keychain");
+    const QString outcome = trimmed.empty() ? QStringLiteral("removed")
+                                            : QStringLiteral("saved in %1").arg(desktopTerms::kSecretStore);
     storeSecret(std::string(rawValue(platform)), trimmed, platform,
                 toQString(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
                 std::move(done));

@@ -13,6 +13,8 @@ namespace {
 
 const QString kAppName = QStringLiteral("Skyvane");
 const QString kDesktopEntry = QStringLiteral("com.mossgateapplications.skyvane");
+// The icon's name in the hicolor theme, where the app installs it.
+const QString kIconName = kDesktopEntry;
 const QString kDefaultAction = QStringLiteral("default");
 const QString kNoService = QStringLiteral("No notification service is running on your desktop.");
 
@@ -99,7 +101,7 @@ void FreedesktopNotificationCenter::notify(const NotificationRequest& request, b
         hints.insert(QStringLiteral("suppress-sound"), true);
     const QString& body = request.content.body;
     QDBusMessage message = call(QStringLiteral("Notify"));
-    message << kAppName << m_idByIdentifier.value(request.identifier, 0u) << QString()
+    message << kAppName << m_idByIdentifier.value(request.identifier, 0u) << kIconName
             << request.content.title << (bodyMarkup ? body.toHtmlEscaped() : body)
             << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << -1;
     whenFinished<QDBusPendingReply<uint>>(

@@ -1,5 +1,6 @@
 #include "StreamDeckSetupView.h"
 
+#include "Platform/DesktopTerms.h"
 #include "WindowStyle.h"
 
 #include <QEvent>
@@ -51,10 +52,12 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     column->addWidget(step(QStringLiteral("3"), QStringLiteral("Choose someone you follow"),
                            QStringLiteral("Select the key, then choose a creator from your watchlist. Repeat for as "
                                           "many keys as you like.")));
-    column->addWidget(WindowStyle::label(QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open "
-                                                        "the creator\u2019s stream or profile. Keep Skyvane running in "
-                                                        "your menu bar for updates."),
-                                         Text::callout, Tone::secondary));
+    column->addWidget(
+        WindowStyle::label(QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open "
+                                          "the creator\u2019s stream or profile. Keep Skyvane running in "
+                                          "your %1 for updates.")
+                               .arg(QLatin1String(desktopTerms::kTray)),
+                           Text::callout, Tone::secondary));
     m_messageLabel = WindowStyle::label(QString(), Text::callout, Tone::secondary);
     m_messageLabel->setObjectName(QStringLiteral("installerMessage"));
     m_messageLabel->hide();

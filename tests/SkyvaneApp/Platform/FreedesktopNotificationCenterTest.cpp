@@ -71,6 +71,7 @@ TEST_F(FreedesktopNotificationCenterTest, DeliversTheAlertWithADefaultAction) {
     ASSERT_EQ(calls.size(), 1u);
     const auto& n = calls[0];
     EXPECT_EQ(n.appName, "Skyvane");
+    EXPECT_EQ(n.appIcon, "com.mossgateapplications.skyvane"); // the installed icon, by its theme name
     EXPECT_EQ(n.replacesId, 0u);
     EXPECT_EQ(n.summary, "Mira is live");
     EXPECT_EQ(n.body, "Finals");

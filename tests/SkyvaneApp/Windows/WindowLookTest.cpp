@@ -11,6 +11,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace skyvane::test {
@@ -107,6 +108,31 @@ TEST(WindowLook, NoTextIsCutOff) {
     sheet.adjustSize();
     QCoreApplication::processEvents();
     EXPECT_EQ(clippedTexts(sheet), std::vector<std::string>{}) << "Stream Deck sheet";
+}
+
+// The Linux build names the desktop's own facilities: the tray, the keyring, a click.
+TEST(WindowTexts, NameTheDesktopsOwnFacilities) {
+    clearSettings();
+    WindowsHarness h(options(true, "built-in-id"));
+    h.model().showWelcome();
+    h.model().showSettings();
+    StreamDeckSetupView sheet(h.services);
+    std::vector<QString> texts;
+    for (QWidget* root :
+         {h.windows().welcomeWindow(), h.windows().settingsWindow(), static_cast<QWidget*>(&sheet)}) {
+        for (const QString& text : labelTexts(root))
+            texts.push_back(text);
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+            texts.push_back(button->text());
+    }
+    for (const QString& text : texts)
+        for (const char* mac : {"Mac", "menu bar", "Keychain", "Tap "})
+            EXPECT_FALSE(text.contains(QLatin1String(mac))) << text.toStdString();
+    EXPECT_TRUE(
+        std::count(texts.begin(), texts.end(),
+                   QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open the "
+                                  "creator\u2019s stream or profile. Keep Skyvane running in your tray for "
+                                  "updates.")) == 1);
 }
 
 } // namespace
