@@ -66,6 +66,7 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     m_open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_open, &QPushButton::clicked, this, &StreamDeckSetupView::openStreamDeck);
     column->addWidget(m_open, 0, Qt::AlignLeft);
+    column->addStretch(1); // room the sheet has to spare goes below its items, not between them
     redraw();
 }
 
@@ -85,6 +86,7 @@ QWidget* StreamDeckSetupView::step(const QString& number, const QString& title, 
     lines->setSpacing(4);
     lines->addWidget(WindowStyle::label(title, Text::headline));
     lines->addWidget(WindowStyle::label(detail, Text::callout, Tone::secondary));
+    lines->addStretch(1); // title and detail stay together whatever height the row is given
     layout->addLayout(lines, 1);
     return row;
 }
