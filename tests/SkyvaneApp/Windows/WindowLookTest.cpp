@@ -1,5 +1,6 @@
 // How the windows look: text sizes in layout pixels, the accent buttons, and no text cut off.
 #include "Accent.h"
+#include "DisclosureGroup.h"
 #include "SettingsView.h"
 #include "SkyvaneApp/ViewChecks.h"
 #include "StreamDeckSetupView.h"
@@ -100,6 +101,9 @@ TEST(WindowLook, NoTextIsCutOff) {
     ASSERT_TRUE(waitUntil([&] { return !h.model().message().isNull(); }));
     h.model().showSettings();
     QWidget* settings = shown(h.windows().settingsWindow());
+    for (DisclosureGroup* group : settings->findChildren<DisclosureGroup*>())
+        group->setExpanded(true); // the developer fields too
+    QCoreApplication::processEvents();
     EXPECT_EQ(clippedTexts(*settings), std::vector<std::string>{}) << "settings";
     StreamDeckSetupView sheet(h.services);
     h.streamDeck->location = QStringLiteral("/usr/share/applications/opendeck.desktop");
