@@ -99,7 +99,7 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
             continue;
         // Never two fetches of one platform at once: one that timed out may still be running.
         if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
-                        [&](const Abandoned& a) { return a.platform == platform && *a.running; }))
+                        [p = platform](const Abandoned& a) { return a.platform == p && *a.running; }))
             continue;
         jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
