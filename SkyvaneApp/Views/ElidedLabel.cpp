@@ -21,10 +21,12 @@ ElidedLabel::ElidedLabel(const QString& text, QWidget* parent, int maxLines)
     QSizePolicy policy(QSizePolicy::Ignored, m_maxLines > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(m_maxLines > 1);
     setSizePolicy(policy);
+    setAccessibleName(m_text); // the whole text, where the screen shows it cut
 }
 
 void ElidedLabel::setText(const QString& text) {
     m_text = text;
+    setAccessibleName(text);
     updateGeometry();
     update();
 }

@@ -123,6 +123,7 @@ TEST_F(CreatorRowTest, LongMessageEndsInAnEllipsisAndShortOnesAreWhole) {
         for (const QString& line : lines)
             EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), shown->width()) << line.toStdString();
         EXPECT_GE(shown->height(), shown->fontMetrics().lineSpacing() * c.lines); // every line is drawn whole
+        EXPECT_EQ(shown->accessibleName(), QString::fromUtf8(c.message));         // read out whole
     }
 }
 
