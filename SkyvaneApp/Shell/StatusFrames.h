@@ -18,7 +18,6 @@ public:
     StatusFrames() = delete;
 
     static constexpr int kFrameCount = 4;
-    static constexpr int kPoints = 18;
     // The icon sizes trays use, in pixels at 1×.
     static constexpr std::array<int, 5> kSizes{16, 22, 24, 32, 48};
 
