@@ -18,6 +18,7 @@ namespace skyvane {
 class AddCreatorForm;
 class AppModel;
 class AvatarLoader;
+class ElidedLabel;
 class TrackerSource;
 class UrlOpener;
 
@@ -68,7 +69,7 @@ private:
     bool m_adding = false;
     std::vector<CreatorSnapshot> m_shown;
     bool m_rowsBuilt = false;
-    QLabel* m_headline = nullptr;
+    ElidedLabel* m_headline = nullptr;
     QFrame* m_dot = nullptr;
     QProgressBar* m_spinner = nullptr;
     QLabel* m_status = nullptr;
