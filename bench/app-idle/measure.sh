@@ -12,6 +12,7 @@
 #   --seconds  sampling time (default 180); --warmup  seconds before sampling starts (default 20)
 #   --display  the X display to start Xvfb on (default: the first free one)
 #   --keep     leave the temporary homes (logs, watchlists) in place and print where
+# APP_IDLE_TRACE=1 prints each active sample (time, in or outside a turn, switches by thread).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -22,7 +23,7 @@ while [ $# -gt 0 ]; do
     --warmup) warmup=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,15p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done

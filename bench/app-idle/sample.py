@@ -10,7 +10,8 @@ and end its CPU time (/proc/PID/stat, exited threads included).
 
 Wake-ups outside the 10-s turn: the turn's bursts are found in the switch series (the largest burst of
 the first 10.5 s, then one burst about every 10 s after and before it); the TURN_SECONDS after each
-turn's start are the turn, every other switch counts as a wake-up outside it.
+turn's start are the turn, every other switch counts as a wake-up outside it. APP_IDLE_TRACE=1 prints every active
+sample of the compared processes.
 """
 import os
 import sys
@@ -158,6 +159,18 @@ def in_turn(t, starts):
     return any(s - INTERVAL < t and t - INTERVAL < s + TURN_SECONDS for s in starts)
 
 
+def trace(subject, starts):
+    """Prints every active sample: time, in or out of a turn, switches by thread."""
+    print(f"--- {subject.name}: turns at " + ", ".join(f"{s:.1f}" for s in starts))
+    for t, deltas in subject.samples:
+        if deltas:
+            byname = {}
+            for name, d in deltas.values():
+                byname[name] = byname.get(name, 0) + d
+            where = "turn" if in_turn(t, starts) else "OUT "
+            print(f"  {t:7.1f} {where} " + ", ".join(f"{n} {d}" for n, d in sorted(byname.items())))
+
+
 def report(subject, seconds, reference=None):
     t0, t1 = subject.samples[0][0] - INTERVAL, subject.samples[-1][0]
     starts = turn_starts(subject.samples, t0, t1) if reference else []
@@ -171,6 +184,8 @@ def report(subject, seconds, reference=None):
             per_thread[name] = (all_ + d, out + (0 if turn else d))
             if not turn:
                 outside += d
+    if reference and os.environ.get("APP_IDLE_TRACE"):
+        trace(subject, starts)
     span = t1 - t0
     quiet = max(span - turn_time, 1e-9)
     cpu = 100.0 * ((subject.cpu_end or 0) - (subject.cpu_start or 0)) / span
