@@ -230,7 +230,8 @@ def main():
 
     ref = report(subjects[0], seconds)
     rows = [ref] + [report(s, seconds, ref) for s in subjects[1:]]
-    print(f"idle over {seconds:.0f} s (sampled every {INTERVAL} s, memory every {MEM_INTERVAL:.0f} s, averaged)")
+    print(f"idle over {seconds:.0f} s (sampled every {INTERVAL} s, memory every {MEM_INTERVAL:.0f} s, averaged; "
+          f"CPU in steps of {100.0 / (CLK_TCK * seconds):.4f} %)")
     print(f"{'':22} {'RSS MB':>8} {'PSS MB':>8} {'USS MB':>8} {'CPU %':>8} {'wake/s':>8} {'outside turn/s':>15} {'turns':>6}")
     for r in rows:
         outside = f"{r['outside']:.2f}" if r is not ref else "-"
