@@ -112,7 +112,12 @@ bool StatusBarController::reducedMotion() const {
     return m_options.systemReducedMotion && m_options.systemReducedMotion();
 }
 
-void StatusBarController::showImage(const QIcon& icon) { m_item->setIcon(icon); }
+// The tray item redraws, through the display server, on every picture it is given; each refresh
+// offer starts and ends a check, so the still glyph would be given twice a turn.
+void StatusBarController::showImage(const QIcon& icon) {
+    if (m_item->icon().cacheKey() != icon.cacheKey())
+        m_item->setIcon(icon);
+}
 
 // Every change restarts the pulse from its first picture.
 void StatusBarController::updateAnimation() {
