@@ -8,22 +8,26 @@
 # the targets: RSS <= 1.6x the reference, CPU <= 0.03 %, <= 0.5 wake-ups/s outside the 10-s turn.
 # Exits 1 when a target is missed.
 #
-# Usage: bench/app-idle/measure.sh [--seconds N] [--warmup N] [--display :N] [--keep] [build folder]
+# Usage: bench/app-idle/measure.sh [--seconds N] [--warmup N] [--display :N] [--opened] [--app PATH] [--keep] [build folder]
 #   --seconds  sampling time (default 180); --warmup  seconds before sampling starts (default 20)
 #   --display  the X display to start Xvfb on (default: the first free one)
+#   --opened   open each app's popover once and close it (Escape) before the warm-up, as a user would have
+#   --app      the app to measure (default: the build folder's SkyvaneApp, built first)
 #   --keep     leave the temporary homes (logs, watchlists) in place and print where
 # APP_IDLE_TRACE=1 prints each active sample (time, in or outside a turn, switches by thread).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-seconds=180 warmup=20 display= keep= build=$root/build/default
+seconds=180 warmup=20 display= keep= opened= app= build=$root/build/default
 while [ $# -gt 0 ]; do
   case $1 in
     --seconds) seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --display) display=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --opened) opened=1; shift ;;
+    --app) app=$2; shift 2 ;;
+    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -31,8 +35,12 @@ done
 if [ ! -f "$build/build.ninja" ] && [ "$build" = "$root/build/default" ]; then
   (cd "$root" && cmake --preset default >/dev/null)
 fi
-cmake --build "$build" -j 8 --target SkyvaneApp app-idle-reference-tray >/dev/null
-app=$build/SkyvaneApp/Shell/SkyvaneApp
+if [ -z "$app" ]; then
+  cmake --build "$build" -j 8 --target SkyvaneApp app-idle-reference-tray >/dev/null
+  app=$build/SkyvaneApp/Shell/SkyvaneApp
+else
+  cmake --build "$build" -j 8 --target app-idle-reference-tray >/dev/null
+fi
 reference=$build/bench/app-idle/app-idle-reference-tray
 
 work=$(mktemp -d)
@@ -111,12 +119,22 @@ for name in reference app-0 app-50; do
   [ -s "$work/$name/pid" ] || { echo "$name did not start" >&2; cat "$work/$name/bus.log" >&2; exit 2; }
   pids+=("$(cat "$work/$name/pid")")
 done
-echo "display $DISPLAY; warming up ${warmup} s, then sampling ${seconds} s" >&2
-sleep "$warmup"
+sleep 3
 # Each program's icon must sit in the tray, or it is not measured as a tray program.
 panel=$(xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {print $1; exit}')
 icons=$(xwininfo -tree -id "$panel" 2>/dev/null | grep -c '("SkyvaneApp" \|("app-idle-reference-tray" ' || true)
 [ "$icons" = 3 ] || echo "warning: $icons of the 3 tray icons are in the tray" >&2
+if [ -n "$opened" ]; then
+  # The apps' icons, by their absolute position in the tray: click each, then Escape closes its popover.
+  for at in $(xwininfo -tree -id "$panel" | awk '/\("SkyvaneApp" / {split($NF, p, "+"); print p[2] + 8 "," p[3] + 8}'); do
+    xdotool mousemove "${at%,*}" "${at#*,}" click 1
+    sleep 2
+    xdotool key Escape
+    sleep 1
+  done
+fi
+echo "display $DISPLAY; warming up ${warmup} s, then sampling ${seconds} s" >&2
+sleep "$warmup"
 
 status=0
 python3 "$here/sample.py" "$seconds" reference="$(cat "$work/reference/pid")" \
