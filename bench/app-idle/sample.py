@@ -11,7 +11,7 @@ and end its CPU time (/proc/PID/stat, exited threads included).
 Wake-ups outside the 10-s turn: the turn's bursts are found in the switch series (the largest burst of
 the first 10.5 s, then one burst about every 10 s after and before it); the TURN_SECONDS after each
 turn's start are the turn, every other switch counts as a wake-up outside it. APP_IDLE_TRACE=1 prints every active
-sample of the compared processes.
+sample of the compared processes. "per turn" is the switches inside each turn.
 """
 import os
 import sys
@@ -194,6 +194,7 @@ def report(subject, seconds, reference=None):
     return {
         "name": subject.name, "rss": rss, "pss": pss, "uss": uss, "cpu": cpu,
         "wakeups": total / span, "outside": outside / quiet, "turns": len([s for s in starts if t0 <= s <= t1]),
+        "per_turn": (total - outside) / max(1, len([s for s in starts if t0 <= s <= t1])),
         "quiet": quiet, "threads": per_thread, "span": span,
     }
 
@@ -232,12 +233,14 @@ def main():
     rows = [ref] + [report(s, seconds, ref) for s in subjects[1:]]
     print(f"idle over {seconds:.0f} s (sampled every {INTERVAL} s, memory every {MEM_INTERVAL:.0f} s, averaged; "
           f"CPU in steps of {100.0 / (CLK_TCK * seconds):.4f} %)")
-    print(f"{'':22} {'RSS MB':>8} {'PSS MB':>8} {'USS MB':>8} {'CPU %':>8} {'wake/s':>8} {'outside turn/s':>15} {'turns':>6}")
+    print(f"{'':22} {'RSS MB':>8} {'PSS MB':>8} {'USS MB':>8} {'CPU %':>8} {'wake/s':>8} {'outside turn/s':>15} "
+          f"{'turns':>6} {'per turn':>9}")
     for r in rows:
         outside = f"{r['outside']:.2f}" if r is not ref else "-"
         turns = str(r["turns"]) if r is not ref else "-"
+        per_turn = f"{r['per_turn']:.1f}" if r is not ref else "-"
         print(f"{r['name']:22} {r['rss']:8.1f} {r['pss']:8.1f} {r['uss']:8.1f} {r['cpu']:8.3f} "
-              f"{r['wakeups']:8.2f} {outside:>15} {turns:>6}")
+              f"{r['wakeups']:8.2f} {outside:>15} {turns:>6} {per_turn:>9}")
     print()
     failed = False
     for r in rows[1:]:
