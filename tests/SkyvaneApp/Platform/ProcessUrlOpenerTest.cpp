@@ -68,4 +68,30 @@ TEST(ProcessUrlOpener, AMissingProgramIsReported) {
     EXPECT_FALSE(opener.open("https://www.twitch.tv/mira"));
 }
 
+TEST(ProcessUrlOpener, ReportsAnOpenerThatIsMissingOrFails) {
+    test::ensureApp();
+    test::TempDir dir;
+    auto script = [&](const std::string& name, int status) {
+        const fs::path path = dir.path() / name;
+        std::ofstream(path) << "#!/bin/sh\nexit " << status << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
+    const struct {
+        std::string program;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {script("ok", 0), std::nullopt},
+        {script("fails", 4), "The link opener failed (exit status 4)."},
+        {"/nonexistent/opener", "No program to open links was found."},
+    };
+    for (const auto& c : cases) {
+        ProcessUrlOpener opener(c.program, {});
+        std::optional<std::optional<std::string>> outcome;
+        opener.openReporting("https://www.twitch.tv/mira", [&](std::optional<std::string> f) { outcome = f; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); })) << c.program;
+        EXPECT_EQ(*outcome, c.failure) << c.program;
+    }
+}
+
 } // namespace
