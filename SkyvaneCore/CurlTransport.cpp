@@ -62,16 +62,21 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-} // namespace
-
-CurlTransport::CurlTransport() {
+// On the first request, not when a transport is made: the TLS library's set-up costs megabytes a
+// program that never goes online should not pay.
+void initialiseCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+} // namespace
+
+CurlTransport::CurlTransport() = default;
+
 HTTPReply CurlTransport::send(const HTTPRequest& request, std::stop_token stop) const {
     if (stop.stop_requested())
         throw TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
+    initialiseCurl();
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     if (!easy)
         throw TransportError(TransportError::Kind::failed, "Could not start a network request.");

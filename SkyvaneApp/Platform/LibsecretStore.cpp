@@ -1,5 +1,7 @@
 #include "LibsecretStore.h"
 
+// For the search by object paths, which tells unlocked from locked items in one call.
+#define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -37,6 +39,9 @@ struct ObjectUnref {
 };
 struct ItemsFree {
     void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
+};
+struct PathsFree {
+    void operator()(gchar** paths) const { g_strfreev(paths); }
 };
 
 int statusOf(const GError* error) {
@@ -110,21 +115,30 @@ bool anyItem(SecretService* s, GHashTable* attrs) {
 
 } // namespace
 
+// One search tells a missing item (the usual answer while a platform is not connected, asked on
+// every check) from a locked one without a second round trip; an unlocked one then costs one more.
 std::optional<std::string> LibsecretStore::read(const std::string& serviceName, const std::string& account) const {
     const auto s = service();
     const auto attrs = attributes(serviceName, account);
     GError* error = nullptr;
-    std::unique_ptr<SecretValue, ValueUnref> value(
-        secret_service_lookup_sync(s.get(), schema(), attrs.get(), nullptr, &error));
-    if (error)
+    gchar** unlockedPaths = nullptr;
+    gchar** lockedPaths = nullptr;
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(s.get(), schema(), attrs.get(), nullptr,
+                                                                        &unlockedPaths, &lockedPaths, &error);
+    const std::unique_ptr<gchar*, PathsFree> unlocked(unlockedPaths), locked(lockedPaths);
+    if (!searched || error)
         fail(error);
-    if (!value) {
-        // A locked item whose unlock was dismissed (or could not be prompted) also comes back
-        // empty without an error; only a search tells it from a missing one.
-        if (anyItem(s.get(), attrs.get()))
+    if (!unlocked || !unlocked.get()[0]) {
+        if (locked && locked.get()[0])
             throw SecretStoreError(secretStatus::kDenied);
         return std::nullopt;
     }
+    std::unique_ptr<SecretValue, ValueUnref> value(
+        secret_service_get_secret_for_dbus_path_sync(s.get(), unlocked.get()[0], nullptr, &error));
+    if (error)
+        fail(error);
+    if (!value)
+        return std::nullopt; // removed between the search and the read
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     return std::string(bytes ? bytes : "", bytes ? length : 0);

@@ -24,12 +24,6 @@ StatusBarController::StatusBarController(AppModel* model, Options options)
     m_idleImage = StatusFrames::idle();
     m_frames = StatusFrames::make(false);
     m_checkingFrames = StatusFrames::make(true);
-
-    m_popover = new StatusPopover(makePopoverContent(model));
-    connect(m_popover, &StatusPopover::hidden, this, [this](bool fromOutside) {
-        if (fromOutside && !m_closingByToggle)
-            m_dismissedAt = m_options.now();
-    });
     buildMenu();
     if (model)
         subscribe();
@@ -44,6 +38,18 @@ StatusBarController::~StatusBarController() {
     m_timer->stop();
     delete m_popover;
     delete m_menu;
+}
+
+// Built on first use: until then an idle tray item holds no watchlist widgets, fonts or pictures.
+StatusPopover* StatusBarController::popover() {
+    if (m_popover)
+        return m_popover;
+    m_popover = new StatusPopover(makePopoverContent(m_model));
+    connect(m_popover, &StatusPopover::hidden, this, [this](bool fromOutside) {
+        if (fromOutside && !m_closingByToggle)
+            m_dismissedAt = m_options.now();
+    });
+    return m_popover;
 }
 
 int StatusBarController::liveCount(const Snapshot& snapshot) {
@@ -112,7 +118,12 @@ bool StatusBarController::reducedMotion() const {
     return m_options.systemReducedMotion && m_options.systemReducedMotion();
 }
 
-void StatusBarController::showImage(const QIcon& icon) { m_item->setIcon(icon); }
+// The tray item redraws, through the display server, on every picture it is given; each refresh
+// offer starts and ends a check, so the still glyph would be given twice a turn.
+void StatusBarController::showImage(const QIcon& icon) {
+    if (m_item->icon().cacheKey() != icon.cacheKey())
+        m_item->setIcon(icon);
+}
 
 // Every change restarts the pulse from its first picture.
 void StatusBarController::updateAnimation() {

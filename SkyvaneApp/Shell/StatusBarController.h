@@ -65,7 +65,8 @@ public:
     qsizetype frameCount() const { return m_frames.size(); }
     QIcon idleImage() const { return m_idleImage; }
     QSystemTrayIcon* item() const { return m_item; }
-    StatusPopover* popover() const { return m_popover; }
+    // The popover, built when first asked for (the first click that opens it).
+    StatusPopover* popover();
     QMenu* menu() const { return m_menu; }
     bool popoverShown() const;
 

@@ -19,7 +19,7 @@ constexpr double kDismissGraceSeconds = 0.3;
 
 } // namespace
 
-bool StatusBarController::popoverShown() const { return m_popover->isVisible(); }
+bool StatusBarController::popoverShown() const { return m_popover && m_popover->isVisible(); }
 
 void StatusBarController::click() { activated(QSystemTrayIcon::Trigger); }
 
@@ -53,11 +53,13 @@ void StatusBarController::togglePopover() {
     const auto dismissed = std::exchange(m_dismissedAt, std::nullopt);
     if (dismissed && secondsBetween(*dismissed, m_options.now()) < kDismissGraceSeconds)
         return;
-    m_popover->showAt(anchor());
+    popover()->showAt(anchor());
     checkNow();
 }
 
 void StatusBarController::closePopover() {
+    if (!m_popover)
+        return;
     m_closingByToggle = true;
     m_popover->close();
     m_closingByToggle = false;

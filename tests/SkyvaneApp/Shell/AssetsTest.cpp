@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QFile>
 #include <QFontMetrics>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace skyvane {
@@ -39,6 +40,17 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
         EXPECT_FALSE(transparent(one.toImage()));
         EXPECT_EQ(icon.pixmap(QSize(c.size, c.size), 2.0).size(), QSize(2 * c.size, 2 * c.size));
         EXPECT_EQ(icon.isMask(), c.mask);
+        // What a window's icon is made of on X11.
+        EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(c.size, c.size), QSize(2 * c.size, 2 * c.size)}));
+        // Drawn into a painter as into a pixmap, and as often as asked.
+        QPixmap painted(c.size, c.size);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            icon.paint(&painter, painted.rect());
+        }
+        EXPECT_EQ(painted.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  icon.pixmap(QSize(c.size, c.size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 

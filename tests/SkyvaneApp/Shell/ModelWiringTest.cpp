@@ -6,6 +6,8 @@
 #include "support/FakeAdapter.h"
 
 #include <QApplication>
+#include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace skyvane {
@@ -69,6 +71,30 @@ TEST_F(ModelWiringTest, OpeningThePopoverForcesACheckAndClosingDoesNot) {
     QApplication::processEvents();
     ASSERT_TRUE(test::waitUntil([&] { return !model->refreshing(); }));
     EXPECT_EQ(adapter->fetches(), afterOpen);
+}
+
+int trackerViews() {
+    const auto widgets = QApplication::allWidgets();
+    return static_cast<int>(std::count_if(widgets.begin(), widgets.end(), [](const QWidget* w) {
+        return w->inherits("skyvane::TrackerView");
+    }));
+}
+
+// An idle tray item holds no watchlist: the popover and its view are made by the first click,
+// then kept and reused.
+TEST_F(ModelWiringTest, TheWatchlistIsBuiltWhenThePopoverFirstOpens) {
+    harness.turn();
+    EXPECT_EQ(trackerViews(), 0);
+    EXPECT_FALSE(controller->popoverShown());
+    controller->click();
+    ASSERT_TRUE(controller->popoverShown());
+    EXPECT_EQ(trackerViews(), 1);
+    controller->click();
+    controller->click();
+    EXPECT_TRUE(controller->popoverShown());
+    EXPECT_EQ(trackerViews(), 1);
+    controller->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !model->refreshing(); }));
 }
 
 } // namespace
