@@ -26,6 +26,7 @@ StatusBarController::StatusBarController(AppModel* model, Options options)
     m_checkingFrames = StatusFrames::make(true);
 
     m_popover = new StatusPopover(makePopoverContent(model));
+    m_popover->setTrayArea([this] { return m_item->geometry(); });
     connect(m_popover, &StatusPopover::hidden, this, [this](bool fromOutside) {
         if (fromOutside && !m_closingByToggle)
             m_dismissedAt = m_options.now();
