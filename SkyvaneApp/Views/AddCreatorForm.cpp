@@ -39,6 +39,9 @@ AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget
     layout->addWidget(m_submit, 0, Qt::AlignLeft);
 
     connect(m_handle, &QLineEdit::textChanged, this, &AddCreatorForm::updateControls);
+    // Return in either field submits, as the button would (and only when it could).
+    connect(m_handle, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
+    connect(m_name, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
     connect(m_submit, &QPushButton::clicked, this, &AddCreatorForm::submit);
     connect(m_connect, &QPushButton::clicked, this, [this] { m_source.connectTwitch(m_source.twitchClientID()); });
     connect(&m_source, &TrackerSource::connectionChanged, this, &AddCreatorForm::updateControls);
@@ -106,6 +109,8 @@ void AddCreatorForm::submit() {
         self->setSaving(false);
         if (added)
             emit self->added();
+        else
+            self->m_handle->setFocus(Qt::OtherFocusReason); // back where the correction is typed
     });
 }
 
