@@ -54,6 +54,8 @@ public:
 
     // A left click on the item, as the tray reports it.
     void click();
+    // Opens the popover (and forces a check) unless it is shown; for a later launch of the app.
+    void showPopover();
 
     int count() const { return m_count; }
     int ticks() const { return m_ticks; }
@@ -62,6 +64,9 @@ public:
     qsizetype frameCount() const { return m_frames.size(); }
     QIcon idleImage() const { return m_idleImage; }
     QSystemTrayIcon* item() const { return m_item; }
+    // What the user clicks: the icon's place on screen and the window that shows it there, or
+    // "hidden". It changes when the tray icon is hidden, moved or made anew.
+    QString clickTarget() const;
     StatusPopover* popover() const { return m_popover; }
     QMenu* menu() const { return m_menu; }
     bool popoverShown() const;

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWindow>
 
 namespace skyvane {
 
@@ -20,6 +21,20 @@ constexpr double kDismissGraceSeconds = 0.3;
 } // namespace
 
 bool StatusBarController::popoverShown() const { return m_popover->isVisible(); }
+
+QString StatusBarController::clickTarget() const {
+    if (!m_item->isVisible())
+        return QStringLiteral("hidden");
+    const QRect at = m_item->geometry();
+    QString target = QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+    if (at.isEmpty())
+        return target; // a tray that tells no place (StatusNotifierItem)
+    for (QWindow* window : QGuiApplication::allWindows())
+        if (window->isVisible() && window != m_popover->windowHandle() &&
+            QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == at)
+            target += QStringLiteral(" window ") + QString::number(window->winId());
+    return target;
+}
 
 void StatusBarController::click() { activated(QSystemTrayIcon::Trigger); }
 
@@ -52,6 +67,13 @@ void StatusBarController::togglePopover() {
     }
     const auto dismissed = std::exchange(m_dismissedAt, std::nullopt);
     if (dismissed && secondsBetween(*dismissed, m_options.now()) < kDismissGraceSeconds)
+        return;
+    m_popover->showAt(anchor());
+    checkNow();
+}
+
+void StatusBarController::showPopover() {
+    if (popoverShown())
         return;
     m_popover->showAt(anchor());
     checkNow();

@@ -29,6 +29,9 @@ StatusPopover::StatusPopover(QWidget* content)
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll);
     layout->setSizeConstraint(QLayout::SetNoConstraint); // fit() sizes the window, both ways
+    // The popover decides the content's height (fit()); a fixed vertical policy would make the
+    // scroll area take the content's rough size hint for its minimum and scroll for nothing.
+    content->setSizePolicy(content->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
     content->installEventFilter(this);
     setAccessibleName(QStringLiteral("Skyvane"));
     setWindowTitle(QStringLiteral("Skyvane"));
@@ -67,7 +70,10 @@ void StatusPopover::fit() {
     m_content->setProperty("heightLimit", limit); // content that can shrink a part of itself does
     if (QLayout* own = m_content->layout())
         own->activate();
-    QSize wanted = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
+    QSize wanted = m_content->sizeHint()
+                       .expandedTo(m_content->minimumSizeHint())
+                       .expandedTo(m_content->minimumSize())
+                       .boundedTo(m_content->maximumSize());
     if (m_content->hasHeightForWidth())
         wanted.setHeight(m_content->heightForWidth(wanted.width()));
     const int frame = 2 * frameWidth();

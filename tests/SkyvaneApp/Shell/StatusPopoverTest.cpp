@@ -181,6 +181,8 @@ TEST_F(StatusPopoverTest, FitsTheScreenAndFollowsTheContentBothWays) {
     const int small = popover.height();
     EXPECT_LT(small, limit);
     EXPECT_GE(small, content.widget->sizeHint().height());
+    EXPECT_GE(popover.width(), 300) << "the content keeps its fixed width";
+    EXPECT_EQ(content.widget->width(), 300);
 
     content.block->setFixedHeight(available().height() * 2);
     settle();
