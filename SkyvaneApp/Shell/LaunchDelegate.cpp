@@ -3,6 +3,7 @@
 #include "AppAssets.h"
 #include "AppModel.h"
 #include "LaunchPlan.h"
+#include "SingleInstance.h"
 #include "StatusBarController.h"
 #include "StatusSelfTest.h"
 #include "AppWindows.h"
@@ -40,6 +41,8 @@ void LaunchDelegate::applicationDidFinishLaunching() {
         QMetaObject::invokeMethod(this, [this] { runSelfTest(); }, Qt::QueuedConnection);
         return;
     }
+    if (!claimSession())
+        return;
     AppModel& model = AppModel::shared();
     auto opener = std::make_shared<ProcessUrlOpener>();
     model.setWindowPresenter(std::make_unique<AppWindows>(model, WindowServices::forProcess(opener)));
@@ -53,13 +56,49 @@ void LaunchDelegate::applicationDidFinishLaunching() {
         model.showSettings();
 }
 
+bool LaunchDelegate::claimSession() {
+    m_instance = std::make_unique<SingleInstance>();
+    QString error;
+    switch (m_instance->claim(m_arguments, &error)) {
+    case SingleInstance::Claim::first:
+        connect(m_instance.get(), &SingleInstance::launchRequested, this, &LaunchDelegate::launchAgain);
+        return true;
+    case SingleInstance::Claim::noBus:
+        return true;
+    case SingleInstance::Claim::handedOver:
+        QCoreApplication::exit(0);
+        return false;
+    case SingleInstance::Claim::noAnswer:
+        std::fprintf(stderr,
+                     "Skyvane is already running but did not answer (%s). Quit it and start Skyvane again.\n",
+                     qPrintable(error));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    return true;
+}
+
+// A later launch: the window its flags ask for, else the popover.
+void LaunchDelegate::launchAgain(const QStringList& arguments) {
+    if (!m_statusController)
+        return;
+    AppModel& model = AppModel::shared();
+    const LaunchPlan plan = LaunchPlan::from(arguments, true);
+    if (plan.window == LaunchPlan::Window::welcome)
+        model.showWelcome();
+    else if (plan.window == LaunchPlan::Window::settings)
+        model.showSettings();
+    else
+        m_statusController->showPopover();
+}
+
 void LaunchDelegate::runSelfTest() {
     m_selfTest = std::make_unique<StatusSelfTest>(*m_statusController, StatusSelfTest::eventLoopWait(this));
     m_selfTest->run([](const QJsonObject& report) {
         const QByteArray text = StatusSelfTest::reportText(report);
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(StatusSelfTest::exitStatus(report, text));
     });
 }
 

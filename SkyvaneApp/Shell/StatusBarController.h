@@ -64,8 +64,8 @@ public:
     qsizetype frameCount() const { return m_frames.size(); }
     QIcon idleImage() const { return m_idleImage; }
     QSystemTrayIcon* item() const { return m_item; }
-    // What the user clicks: the icon's place on screen and the window that shows it there, or
-    // "hidden". It changes when the tray icon is hidden, moved or made anew.
+    // What the user clicks: the window that shows the icon, or "hidden". It changes when the tray
+    // icon is hidden or made anew.
     QString clickTarget() const;
     StatusPopover* popover() const { return m_popover; }
     QMenu* menu() const { return m_menu; }

@@ -25,21 +25,23 @@ bool StatusBarController::popoverShown() const { return m_popover->isVisible(); 
 QString StatusBarController::clickTarget() const {
     if (!m_item->isVisible())
         return QStringLiteral("hidden");
+    // The window that shows the icon (an XEmbed tray tells its place); a tray that tells no place
+    // (StatusNotifierItem) leaves "shown". Its place alone may move when other icons come and go.
     const QRect at = m_item->geometry();
-    QString target = QStringLiteral("%1,%2 %3x%4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
-    if (at.isEmpty())
-        return target; // a tray that tells no place (StatusNotifierItem)
-    for (QWindow* window : QGuiApplication::allWindows())
-        if (window->isVisible() && window != m_popover->windowHandle() &&
-            QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == at)
-            target += QStringLiteral(" window ") + QString::number(window->winId());
+    QString target = QStringLiteral("shown");
+    if (!at.isEmpty())
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->isVisible() && window != m_popover->windowHandle() &&
+                QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == at)
+                target += QStringLiteral(" in window ") + QString::number(window->winId());
     return target;
 }
 
 void StatusBarController::click() { activated(QSystemTrayIcon::Trigger); }
 
 void StatusBarController::activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger)
+    // A quick second click arrives as a double click (and no click of its own): it toggles too.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         handleClick();
     else if (reason == QSystemTrayIcon::Context)
         closePopover(); // the tray shows the menu itself

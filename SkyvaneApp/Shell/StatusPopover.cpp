@@ -42,8 +42,13 @@ StatusPopover::~StatusPopover() {
     qApp->removeEventFilter(this);
 }
 
-int StatusPopover::heightLimit(const QRect& available) {
-    return std::max(1, available.height() - 2 * kScreenMargin);
+// The larger of the room above and below the anchor, so the popover never covers the tray icon.
+int StatusPopover::heightLimit(const QRect& available, const QRect& anchor) {
+    const QRect inner = available.adjusted(kScreenMargin, kScreenMargin, -kScreenMargin, -kScreenMargin);
+    const int end = inner.top() + inner.height();
+    const int above = std::min(anchor.top() - PopoverPlacement::kGap, end) - inner.top();
+    const int below = end - std::max(anchor.top() + anchor.height() + PopoverPlacement::kGap, inner.top());
+    return std::max(1, std::max(above, below));
 }
 
 QRect StatusPopover::availableArea() const {
@@ -66,8 +71,10 @@ void StatusPopover::showAt(const QRect& anchor) {
 void StatusPopover::fit() {
     m_fitQueued = false;
     const QRect available = availableArea();
-    const int limit = available.isValid() ? heightLimit(available) : QWIDGETSIZE_MAX;
-    m_content->setProperty("heightLimit", limit); // content that can shrink a part of itself does
+    const int limit = available.isValid() ? heightLimit(available, m_anchor) : QWIDGETSIZE_MAX;
+    const int frame = 2 * frameWidth();
+    // Content that can shrink a part of itself does.
+    m_content->setProperty("heightLimit", limit < QWIDGETSIZE_MAX ? limit - frame : limit);
     if (QLayout* own = m_content->layout())
         own->activate();
     QSize wanted = m_content->sizeHint()
@@ -76,7 +83,6 @@ void StatusPopover::fit() {
                        .boundedTo(m_content->maximumSize());
     if (m_content->hasHeightForWidth())
         wanted.setHeight(m_content->heightForWidth(wanted.width()));
-    const int frame = 2 * frameWidth();
     const bool scrolls = wanted.height() > limit - frame;
     const int width =
         wanted.width() + frame + (scrolls ? m_scroll->verticalScrollBar()->sizeHint().width() : 0);

@@ -28,8 +28,8 @@ public:
     // Shows it next to `anchor` (global coordinates) on the anchor's screen and gives it focus.
     void showAt(const QRect& anchor);
     QWidget* content() const { return m_content; }
-    // The tallest the popover may be on a screen with this free area.
-    static int heightLimit(const QRect& available);
+    // The tallest the popover may be beside `anchor` on a screen with this free area.
+    static int heightLimit(const QRect& available, const QRect& anchor);
     // Where presses count as the tray icon's (global coordinates); empty: nowhere.
     void setTrayArea(std::function<QRect()> trayArea) { m_trayArea = std::move(trayArea); }
 

@@ -1,3 +1,4 @@
+#include "PopoverPlacement.h"
 #include "StatusPopover.h"
 
 #include <QApplication>
@@ -63,8 +64,9 @@ protected:
             popup->close();
     }
     QRect available() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+    QRect anchor() const { return QRect(available().center().x(), available().top(), 24, 24); }
     void open() {
-        popover.showAt(QRect(available().center().x(), available().top(), 24, 24));
+        popover.showAt(anchor());
         settle();
     }
     static void key(QWidget* to, int code) {
@@ -175,8 +177,12 @@ TEST_F(StatusPopoverTest, ReturnClicksTheFocusedButtonOnly) {
 }
 
 TEST_F(StatusPopoverTest, FitsTheScreenAndFollowsTheContentBothWays) {
-    const int limit = StatusPopover::heightLimit(available());
-    EXPECT_EQ(limit, available().height() - 2 * StatusPopover::kScreenMargin);
+    // Below a tray icon at the top edge: the screen's height less the icon, the gap and a margin.
+    const int limit = StatusPopover::heightLimit(available(), anchor());
+    EXPECT_EQ(limit, available().height() - StatusPopover::kScreenMargin - 24 - PopoverPlacement::kGap);
+    // Above one at the bottom edge, the same.
+    const QRect bottom(anchor().x(), available().bottom() - 23, 24, 24);
+    EXPECT_EQ(StatusPopover::heightLimit(available(), bottom), limit);
     open();
     const int small = popover.height();
     EXPECT_LT(small, limit);
@@ -188,6 +194,7 @@ TEST_F(StatusPopoverTest, FitsTheScreenAndFollowsTheContentBothWays) {
     settle();
     EXPECT_EQ(popover.height(), limit);
     EXPECT_TRUE(available().contains(popover.geometry())) << "inside the screen's free area";
+    EXPECT_FALSE(popover.geometry().intersects(anchor())) << "the tray icon stays clickable";
     auto* scroll = popover.findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
