@@ -7,6 +7,7 @@
 #include "StatusBarController.h"
 #include "StatusSelfTest.h"
 #include "AppWindows.h"
+#include "Platform/DesktopReducedMotion.h"
 #include "Platform/ProcessUrlOpener.h"
 
 #include <QApplication>
@@ -48,7 +49,11 @@ void LaunchDelegate::applicationDidFinishLaunching() {
     model.setWindowPresenter(std::make_unique<AppWindows>(model, WindowServices::forProcess(opener)));
     StatusBarController::Options options;
     options.opener = opener;
+    m_reducedMotion = std::make_unique<DesktopReducedMotion>();
+    options.systemReducedMotion = [motion = m_reducedMotion.get()] { return motion->reduced(); };
     m_statusController = std::make_unique<StatusBarController>(&model, std::move(options));
+    connect(m_reducedMotion.get(), &DesktopReducedMotion::changed, m_statusController.get(),
+            &StatusBarController::reducedMotionChanged);
     warnWithoutTray();
     if (plan.window == LaunchPlan::Window::welcome)
         model.showWelcome();

@@ -6,6 +6,7 @@
 
 namespace skyvane {
 
+class DesktopReducedMotion;
 class SingleInstance;
 class StatusBarController;
 class StatusSelfTest;
@@ -30,6 +31,7 @@ private:
     void launchAgain(const QStringList& arguments);
 
     QStringList m_arguments;
+    std::unique_ptr<DesktopReducedMotion> m_reducedMotion; // outlives the controller that reads it
     std::unique_ptr<StatusBarController> m_statusController;
     std::unique_ptr<StatusSelfTest> m_selfTest;
     std::unique_ptr<SingleInstance> m_instance;
