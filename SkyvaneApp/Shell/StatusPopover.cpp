@@ -108,7 +108,10 @@ bool StatusPopover::eventFilter(QObject* watched, QEvent* event) {
     }
     if (!isVisible())
         return QFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::KeyPress && keyPressed(static_cast<QKeyEvent*>(event)))
+    // Keys for its own widgets only: a menu's or drop-down's keys are theirs, and so is the Escape
+    // press that follows the override which already closed a drop-down.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && keyPressed(static_cast<QKeyEvent*>(event)))
         return true;
     if (event->type() == QEvent::MouseButtonPress && watched->isWindowType())
         mousePressedIn(static_cast<QWindow*>(watched),

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QTest>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -102,7 +103,8 @@ TEST_F(StatusPopoverTest, EscapeClosesAnOpenMenuOrDropDownFirst) {
         settle();
         ASSERT_NE(popup, nullptr);
         ASSERT_EQ(QApplication::activePopupWidget(), popup);
-        key(popup, Qt::Key_Escape);
+        // To the open popup's focus widget, its shortcut override first, as Qt delivers a key.
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, Qt::Key_Escape);
         settle();
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_TRUE(popover.isVisible()) << "the first Escape closes only the menu";
