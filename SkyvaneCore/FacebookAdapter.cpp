@@ -5,6 +5,7 @@
 #include "HTTP.h"
 #include "Hosts.h"
 #include "InternetDate.h"
+#include "IsoDate.h"
 #include "SafeLink.h"
 
 #include <algorithm>
@@ -158,6 +159,13 @@ void from_json(const nlohmann::json& j, FacebookAdapter::Video& video) {
     video.id = json::requireString(j, "id");
     video.status = json::requireString(j, "status");
     video.broadcast_start_time = json::optionalString(j, "broadcast_start_time");
+    // A date in the right form that the time type cannot hold makes the reply unreadable; it is
+    // never wrapped round into another moment.
+    if (video.broadcast_start_time) {
+        const auto seconds = parseInternetDateSeconds(*video.broadcast_start_time);
+        if (seconds && !timePointFromEpochSeconds(*seconds))
+            throw DecodeError("The value of “broadcast_start_time” is out of range.");
+    }
     video.title = json::optionalString(j, "title");
     video.permalink_url = json::optionalString(j, "permalink_url");
 }

@@ -36,16 +36,22 @@ std::optional<long long> offsetSeconds(std::string_view zone) {
 } // namespace
 
 std::optional<TimePoint> parseInternetDate(std::string_view text) {
+    const auto seconds = parseInternetDateSeconds(text);
+    return seconds ? timePointFromEpochSeconds(*seconds) : std::nullopt;
+}
+
+std::optional<long long> parseInternetDateSeconds(std::string_view text) {
     constexpr std::size_t kLocalLength = 19; // YYYY-MM-DDTHH:MM:SS
     if (text.size() <= kLocalLength)
         return std::nullopt;
     const auto offset = offsetSeconds(text.substr(kLocalLength));
     if (!offset)
         return std::nullopt;
-    const auto local = parseIsoDate(std::string(text.substr(0, kLocalLength)) + "Z");
+    const auto local = parseIsoDateSeconds(std::string(text.substr(0, kLocalLength)) + "Z");
     if (!local)
         return std::nullopt;
-    return *local - std::chrono::seconds(*offset);
+    // In seconds: the offset may carry a date at the clock's edge across it.
+    return *local - *offset;
 }
 
 } // namespace skyvane

@@ -83,7 +83,22 @@ std::string formatIsoDate(TimePoint t) {
     return out;
 }
 
-std::optional<TimePoint> parseIsoDate(std::string_view s) {
+std::optional<TimePoint> parseIsoDate(std::string_view text) {
+    const auto seconds = parseIsoDateSeconds(text);
+    return seconds ? timePointFromEpochSeconds(*seconds) : std::nullopt;
+}
+
+std::optional<TimePoint> timePointFromEpochSeconds(long long seconds) {
+    using namespace std::chrono;
+    // Whole seconds within the clock's range; converting anything outside would overflow.
+    constexpr long long kEarliest = ceil<std::chrono::seconds>(TimePoint::duration::min()).count();
+    constexpr long long kLatest = floor<std::chrono::seconds>(TimePoint::duration::max()).count();
+    if (seconds < kEarliest || seconds > kLatest)
+        return std::nullopt;
+    return TimePoint{duration_cast<TimePoint::duration>(std::chrono::seconds{seconds})};
+}
+
+std::optional<long long> parseIsoDateSeconds(std::string_view s) {
     // YYYY-MM-DDTHH:MM:SSZ
     if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' ||
         s[19] != 'Z')
@@ -96,8 +111,7 @@ std::optional<TimePoint> parseIsoDate(std::string_view s) {
         hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
     const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    const long long secs = days * 86400 + hour * 3600 + minute * 60 + second;
-    return TimePoint{std::chrono::seconds{secs}};
+    return days * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 } // namespace skyvane

@@ -17,6 +17,8 @@ LiveEngine::LiveEngine(TrackingStore store, AdapterList adapters, Options option
     }
     if (!m_options.now)
         m_options.now = systemNow;
+    if (!m_options.jobClock)
+        m_options.jobClock = steadyJobClock();
 }
 
 LiveEngine::~LiveEngine() {

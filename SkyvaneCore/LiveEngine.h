@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JobClock.h"
 #include "PlatformAdapter.h"
 #include "RefreshResult.h"
 #include "SavedTracking.h"
@@ -27,7 +28,10 @@ public:
 
     struct Options {
         NowFunction now = systemNow; // "the current moment" for progressive passes
-        double jobTimeout = 120;     // seconds before a platform that has not answered counts as failed
+        // Seconds a platform's job may go without answering before it counts as failed; each result
+        // a progressive adapter reports starts the count again.
+        double jobTimeout = 120;
+        std::shared_ptr<const JobClock> jobClock = nullptr; // null: the steady clock
     };
 
     // Loads tracking.json (missing: empty); throws the store's error when it cannot be read.
@@ -65,12 +69,13 @@ private:
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
                  std::vector<BatchResult>& results);
     void runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
-                const std::atomic<bool>& closed, const std::function<void(BatchResult)>& finish,
+                PassState& pass, size_t index, const std::function<void(BatchResult)>& finish,
                 std::stop_token stop);
     void awaitJobs(const std::vector<Job>& jobs, TimePoint now, const std::shared_ptr<PassState>& pass,
                    std::vector<std::jthread>& threads,
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                    std::vector<BatchResult>& results);
+    BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
     void merge(std::vector<BatchResult>& results, TimePoint now,
                std::vector<CreatorSnapshot>& wentLive);
     void storeObservation(const Creator& creator, Observation& incoming,

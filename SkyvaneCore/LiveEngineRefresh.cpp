@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
 
 namespace skyvane {
 
@@ -36,7 +37,21 @@ struct LiveEngine::PassState {
     std::condition_variable finishedChanged;
     std::vector<BatchResult> finished; // in the order the jobs finished
     std::vector<bool> done;
+    std::vector<bool> progressive;        // fetched with a result callback
+    std::vector<double> lastProgress;     // job clock: the job's start or its latest reported result
+    std::vector<ObservationMap> reported; // results reported so far; they stand should the job time out
     std::atomic<bool> closed{false};
+
+    // Starts the job's deadline again; false once the job has timed out.
+    bool progressed(size_t index, double at, const Uuid* id = nullptr, const Observation* value = nullptr) {
+        std::lock_guard lock(mutex);
+        if (done[index])
+            return false;
+        lastProgress[index] = std::max(lastProgress[index], at);
+        if (id)
+            reported[index].insert_or_assign(*id, *value);
+        return true;
+    }
 };
 
 namespace {
@@ -84,7 +99,7 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
             continue;
         // Never two fetches of one platform at once: one that timed out may still be running.
         if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
-                        [&](const Abandoned& a) { return a.platform == platform && *a.running; }))
+                        [p = platform](const Abandoned& a) { return a.platform == p && *a.running; }))
             continue;
         jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
@@ -122,6 +137,11 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
                          int revision, std::vector<BatchResult>& results) {
     auto pass = std::make_shared<PassState>();
     pass->done.assign(jobs.size(), false);
+    pass->lastProgress.assign(jobs.size(), m_options.jobClock->seconds());
+    pass->reported.resize(jobs.size());
+    for (const auto& job : jobs)
+        pass->progressive.push_back(
+            onProgress && dynamic_cast<const ProgressivePlatformAdapter*>(job.adapter.get()) != nullptr);
     auto finish = [pass](size_t index, BatchResult batch) {
         std::lock_guard lock(pass->mutex);
         if (pass->done[index])
@@ -138,7 +158,7 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
         auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision,
                      isRunning = running[i]](std::stop_token stop) {
             runJob(
-                job, now, onProgress, revision, pass->closed, [&](BatchResult b) { finish(i, std::move(b)); },
+                job, now, onProgress, revision, *pass, i, [&](BatchResult b) { finish(i, std::move(b)); },
                 stop);
             *isRunning = false; // last: the thread touches nothing after this
         };
@@ -153,14 +173,19 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
 }
 
 void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
-                        const std::atomic<bool>& closed, const std::function<void(BatchResult)>& finish,
+                        PassState& pass, size_t index, const std::function<void(BatchResult)>& finish,
                         std::stop_token stop) {
     try {
         ObservationMap observations;
         const auto* progressive = dynamic_cast<const ProgressivePlatformAdapter*>(job.adapter.get());
         if (progressive && onProgress) {
             auto onResult = [&](const Uuid& id, const Observation& value) {
-                acceptProgress(id, value, revision, closed, onProgress);
+                // A job that reports results is making progress: its deadline starts again, and
+                // again once the engine has taken the result.
+                if (!pass.progressed(index, m_options.jobClock->seconds(), &id, &value))
+                    return; // timed out: the pass has moved on
+                acceptProgress(id, value, revision, pass.closed, onProgress);
+                pass.progressed(index, m_options.jobClock->seconds());
             };
             observations = progressive->fetch(job.creators, now, onResult, stop);
         } else {
@@ -177,22 +202,32 @@ void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
                            const std::shared_ptr<PassState>& pass, std::vector<std::jthread>& threads,
                            const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                            std::vector<BatchResult>& results) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(m_options.jobTimeout));
-    std::unique_lock lock(pass->mutex);
-    pass->finishedChanged.wait_until(lock, deadline, [&] {
-        return std::all_of(pass->done.begin(), pass->done.end(), [](bool d) { return d; });
-    });
+    const JobClock& clock = *m_options.jobClock;
     std::vector<Abandoned> late;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        if (pass->done[i])
-            continue;
-        // A platform that has not answered in time fails; its thread is told to stop and reaped later.
-        pass->done[i] = true;
-        pass->finished.push_back(failureBatch<BatchResult>(jobs[i], now, nullptr));
-        threads[i].request_stop();
-        late.push_back({jobs[i].platform, running[i], std::move(threads[i])});
+    std::unique_lock lock(pass->mutex);
+    for (;;) {
+        const double t = clock.seconds();
+        double earliest = std::numeric_limits<double>::infinity();
+        bool waiting = false;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (pass->done[i])
+                continue;
+            const double deadline = pass->lastProgress[i] + m_options.jobTimeout;
+            if (t < deadline) {
+                earliest = std::min(earliest, deadline);
+                waiting = true;
+                continue;
+            }
+            // No answer and no reported result in time: the job ends here; its thread is told to
+            // stop and reaped later.
+            pass->done[i] = true;
+            pass->finished.push_back(timedOut(jobs[i], now, *pass, i));
+            threads[i].request_stop();
+            late.push_back({jobs[i].platform, running[i], std::move(threads[i])});
+        }
+        if (!waiting)
+            break; // every job is done
+        clock.waitUntil(pass->finishedChanged, lock, earliest);
     }
     results = std::move(pass->finished);
     lock.unlock();
@@ -201,6 +236,21 @@ void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
     pass->closed = true;
     for (auto& a : late)
         m_abandoned.push_back(std::move(a));
+}
+
+// Called with the pass's lock held. Results the job reported stand; the creators it never reached
+// read as unreachable. A page job is scheduled as after any check, since page checks never back
+// off; any other job backs off as after a failure.
+LiveEngine::BatchResult LiveEngine::timedOut(const Job& job, TimePoint now, PassState& pass,
+                                             size_t index) const {
+    BatchResult batch = failureBatch<BatchResult>(job, now, nullptr);
+    if (!pass.progressive[index])
+        return batch;
+    batch.failed = false;
+    batch.retryAt = addSeconds(m_options.now(), job.adapter->interval());
+    for (auto& [id, value] : pass.reported[index])
+        batch.observations.insert_or_assign(id, std::move(value));
+    return batch;
 }
 
 void LiveEngine::reapAbandoned() {

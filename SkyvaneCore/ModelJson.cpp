@@ -5,6 +5,7 @@
 #include "JsonTextWriter.h"
 
 #include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace skyvane {
 
@@ -115,8 +116,15 @@ void to_json(nlohmann::json& j, const SavedTracking& t) {
 void from_json(const nlohmann::json& j, SavedTracking& t) {
     json::requireObject(j, "tracking");
     t.creators.clear();
-    for (const auto& element : json::requireArray(j, "creators"))
-        t.creators.push_back(element.get<Creator>());
+    // One entry per creator ID. A hand-edited or merged file may repeat one: the first entry stands
+    // and later ones are dropped (the next save writes the list without them), rather than losing
+    // the whole watchlist over something a user cannot see.
+    std::unordered_set<Uuid> seen;
+    for (const auto& element : json::requireArray(j, "creators")) {
+        Creator creator = element.get<Creator>();
+        if (seen.insert(creator.id).second)
+            t.creators.push_back(std::move(creator));
+    }
     const auto& sessions = json::member(j, "notifiedSessions");
     if (!sessions.is_object())
         throw DecodeError("The value of “notifiedSessions” is not an object.");

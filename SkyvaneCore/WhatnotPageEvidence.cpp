@@ -1,14 +1,14 @@
 #include "WhatnotPageEvidence.h"
 
-#include "AsciiText.h"
 #include "AdapterError.h"
+#include "AsciiText.h"
 #include "JsonRead.h"
 #include "SafeLink.h"
 #include "Url.h"
 
+#include <algorithm>
 #include <curl/curl.h>
 #include <memory>
-#include <regex>
 
 namespace skyvane {
 
@@ -40,12 +40,42 @@ std::optional<std::string> liveSessionID(const std::string& url) {
     return last;
 }
 
-bool liveBadgeText(const std::string& badge) {
-    // "Live", a middle dot or bullet, then a viewer count such as 12, 1.2K or 1,204. White space
-    // includes the no-break and thin spaces pages put around the dot.
-    static const std::string ws = "(?:\\s|\xC2\xA0|\xE2\x80\xAF|\xE2\x80\x89)*";
-    static const std::regex kBadge("^Live" + ws + "(?:\xC2\xB7|\xE2\x80\xA2)" + ws + "[0-9,.]+" + ws + "[kKmM]?$");
-    return std::regex_match(badge, kBadge);
+// Takes `token` off the front of `text` when it is there.
+bool take(std::string_view& text, std::string_view token) {
+    if (!text.starts_with(token))
+        return false;
+    text.remove_prefix(token.size());
+    return true;
+}
+
+// White space, including the no-break, narrow no-break and thin spaces pages put around the dot.
+void skipSpace(std::string_view& text) {
+    for (;;) {
+        if (!text.empty() && (text[0] == ' ' || (text[0] >= '\t' && text[0] <= '\r')))
+            text.remove_prefix(1);
+        else if (!take(text, "\xC2\xA0") && !take(text, "\xE2\x80\xAF") && !take(text, "\xE2\x80\x89"))
+            return;
+    }
+}
+
+// "Live", a middle dot or bullet, then a viewer count such as 12, 1.2K or 1,204, each part with
+// optional white space around it. A scanner, not a regular expression: it runs in one pass over
+// the badge and never recurses.
+bool liveBadgeText(std::string_view badge) {
+    if (!take(badge, "Live"))
+        return false;
+    skipSpace(badge);
+    if (!take(badge, "\xC2\xB7") && !take(badge, "\xE2\x80\xA2"))
+        return false;
+    skipSpace(badge);
+    const auto count = badge.find_first_not_of("0123456789,.");
+    if (count == 0 || badge.empty())
+        return false;
+    badge.remove_prefix(std::min(count, badge.size()));
+    skipSpace(badge);
+    if (!badge.empty() && std::string_view("kKmM").find(badge[0]) != std::string_view::npos)
+        badge.remove_prefix(1);
+    return badge.empty();
 }
 
 Observation unknownObservation(const Creator& creator, TimePoint now, double lifetime, bool nothingShown) {
@@ -87,8 +117,11 @@ void from_json(const nlohmann::json& j, WhatnotPageEvidence& e) {
     e.liveShows.clear();
     for (const auto& item : json::requireArray(j, "liveShows")) {
         json::requireObject(item, "liveShows");
-        e.liveShows.push_back({json::requireString(item, "url"), json::requireString(item, "badge"),
-                               json::optionalString(item, "title")});
+        std::string badge = json::requireString(item, "badge");
+        if (badge.size() > WhatnotPageEvidence::Show::kMaxBadgeBytes)
+            throw DecodeError("The value of “badge” is too long.");
+        e.liveShows.push_back(
+            {json::requireString(item, "url"), std::move(badge), json::optionalString(item, "title")});
     }
     e.challenge = json::requireBool(j, "challenge");
     e.avatarURL = json::optionalString(j, "avatarURL");

@@ -4,6 +4,7 @@
 #include "Observation.h"
 #include "Time.h"
 
+#include <cstddef>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ namespace skyvane {
 // What the Whatnot detector reads off a profile page.
 struct WhatnotPageEvidence {
     struct Show {
+        // The detector keeps badges of up to 40 characters; the decoder refuses evidence with a
+        // longer one (40 characters of up to four bytes each).
+        static constexpr std::size_t kMaxBadgeBytes = 160;
+
         std::string url;
         std::string badge; // "Live · 12" on a live show
         std::optional<std::string> title;
@@ -32,7 +37,8 @@ struct WhatnotPageEvidence {
     // Lifetime of one page result, when no longer one is asked for.
     static constexpr double kLifetime = 180;
 
-    // Strict: a missing or mistyped required key (null included) throws DecodeError.
+    // Strict: a missing or mistyped required key (null included), or a badge over kMaxBadgeBytes,
+    // throws DecodeError.
     static WhatnotPageEvidence decode(std::string_view json);
     std::string encode() const;
 

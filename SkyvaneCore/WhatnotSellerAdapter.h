@@ -45,14 +45,8 @@ public:
         PageInfo pageInfo;
         std::vector<Edge> edges;
     };
-    struct Payload {
-        std::optional<User> me;
-        std::optional<Connection> livestreams;
-    };
-    struct Envelope {
-        std::optional<Payload> data;
-        std::optional<std::vector<GraphError>> errors;
-    };
+    struct Payload;
+    struct Envelope;
 
     WhatnotSellerAdapter(std::shared_ptr<const HTTPTransport> http, SecretProvider accessToken);
 
@@ -70,6 +64,17 @@ private:
 
     std::shared_ptr<const HTTPTransport> m_http;
     SecretProvider m_accessToken;
+};
+
+// Defined after the class: clang does not see a nested type with member initialisers as
+// default-constructible until the enclosing class is complete, which optional<> needs.
+struct WhatnotSellerAdapter::Payload {
+    std::optional<User> me;
+    std::optional<Connection> livestreams;
+};
+struct WhatnotSellerAdapter::Envelope {
+    std::optional<Payload> data;
+    std::optional<std::vector<GraphError>> errors;
 };
 
 void from_json(const nlohmann::json& j, WhatnotSellerAdapter::GraphError& error);

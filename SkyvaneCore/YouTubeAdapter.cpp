@@ -3,6 +3,7 @@
 #include "Cancellation.h"
 #include "HTTP.h"
 #include "Hosts.h"
+#include "SafeLink.h"
 #include "Url.h"
 
 #include <array>
@@ -45,9 +46,10 @@ Observation observe(const Creator& creator, const YouTubeAdapter::Search& search
         const std::string& videoID = *item.id.videoId;
         Observation o = Observation::make(LiveState::live, now, kTtl);
         o.displayName = item.snippet.channelTitle;
-        // After the fixed prefix the ID can reach only the query or fragment, never the host.
+        // After the fixed prefix the ID can reach only the query or fragment, never the host; an ID
+        // with characters no opened link may hold (non-ASCII, a backslash) leaves no link at all.
         const std::string watch = "https://www." + std::string(hosts::kYouTubeWeb) + "/watch?v=" + videoID;
-        if (isAbsoluteUrl(watch))
+        if (isAbsoluteUrl(watch) && SafeLink::allows(watch, Platform::youtube))
             o.streamURL = watch;
         o.title = item.snippet.title;
         o.sessionID = videoID;

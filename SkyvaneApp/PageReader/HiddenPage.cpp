@@ -126,7 +126,7 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
             return;
         m_timedOut = true;
         m_page->triggerAction(QWebEnginePage::Stop);
-        emit event(QStringLiteral("failed"), QStringLiteral("net::ERR_TIMED_OUT"), true, false);
+        emit pageEvent(QStringLiteral("failed"), QStringLiteral("net::ERR_TIMED_OUT"), true, false);
     });
     m_requestTimer.start(requestTimeoutMs);
     m_page->load(url);
@@ -143,7 +143,7 @@ void HiddenPage::emitOnce(bool& sent, const QString& kind) {
     if (sent)
         return;
     sent = true;
-    emit event(kind, {}, false, false);
+    emit pageEvent(kind, {}, false, false);
 }
 
 // Every navigation's end is passed on; the read decides which ones count.
@@ -156,12 +156,12 @@ void HiddenPage::onLoading(int status, int errorDomain, const QString& error, bo
         // An HTTP error status still delivers a page for the detector to read.
         m_requestTimer.stop();
         emitOnce(m_committed, QStringLiteral("committed"));
-        emit event(QStringLiteral("loaded"), {}, false, false);
+        emit pageEvent(QStringLiteral("loaded"), {}, false, false);
     } else {
         const QString text = !error.isEmpty() ? error
                              : errorPage      ? QStringLiteral("the page could not be loaded")
                                               : QStringLiteral("the load was stopped");
-        emit event(QStringLiteral("failed"), text, true, false);
+        emit pageEvent(QStringLiteral("failed"), text, true, false);
     }
 }
 
@@ -175,13 +175,14 @@ void HiddenPage::evaluate(const QString& script) {
         if (!self)
             return;
         if (value.typeId() == QMetaType::QVariantMap && value.toMap().contains(kErrorKey)) {
-            emit self->event(QStringLiteral("scriptFailed"), value.toMap().value(kErrorKey).toString(), true, false);
+            emit self->pageEvent(QStringLiteral("scriptFailed"), value.toMap().value(kErrorKey).toString(),
+                                 true, false);
         } else if (value.typeId() == QMetaType::QString) {
             const QString text = value.toString();
             const bool tooLarge = text.size() > kMaxResultBytes || text.toUtf8().size() > kMaxResultBytes;
-            emit self->event(QStringLiteral("value"), tooLarge ? QString() : text, !tooLarge, tooLarge);
+            emit self->pageEvent(QStringLiteral("value"), tooLarge ? QString() : text, !tooLarge, tooLarge);
         } else {
-            emit self->event(QStringLiteral("value"), {}, false, false);
+            emit self->pageEvent(QStringLiteral("value"), {}, false, false);
         }
     });
 }

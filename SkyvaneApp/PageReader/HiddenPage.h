@@ -28,7 +28,7 @@ public:
 
 signals:
     // kind: "committed", "loaded", "failed", "crashed", "value", "scriptFailed".
-    void event(const QString& kind, const QString& text, bool hasText, bool tooLarge);
+    void pageEvent(const QString& kind, const QString& text, bool hasText, bool tooLarge);
 
 private:
     void onLoading(int status, int errorDomain, const QString& error, bool errorPage);

@@ -72,7 +72,7 @@ void PageReaderHelper::open(qint64 id, const QJsonObject& request) {
     }
     const double timeout = request.value(QStringLiteral("timeout")).toDouble(15);
     auto page = std::make_unique<HiddenPage>(url, static_cast<int>(std::clamp(timeout, 1.0, 60.0) * 1000));
-    connect(page.get(), &HiddenPage::event, this,
+    connect(page.get(), &HiddenPage::pageEvent, this,
             [this, id](const QString& kind, const QString& text, bool hasText, bool tooLarge) {
                 send(id, kind, text, hasText, tooLarge);
             });

@@ -137,6 +137,38 @@ TEST_F(FacebookAdapterTest, TheFirstVideoLiveNowAndStartedInThePastDecides) {
     }
 }
 
+// A start time the clock cannot hold is an unreadable reply, never wrapped into a past moment
+// (2560 once read as live). Inside the clock's range such dates are merely never "started".
+TEST_F(FacebookAdapterTest, AStartTimeTheClockCannotHoldMakesTheReplyUnreadable) {
+    constexpr bool kNanosecondClock = std::is_same_v<TimePoint::duration, std::chrono::nanoseconds>;
+    const struct {
+        std::string videos;
+        bool fitsNanoseconds;
+        std::optional<std::string> sessionOnAWiderClock; // where every four-digit year fits
+    } cases[] = {
+        {video("30", "LIVE", "2560-01-01T00:00:00+0000"), false, std::nullopt},
+        {video("31", "LIVE_NOW", "1600-01-01T00:00:00Z"), false, std::nullopt},
+        {video("32", "LIVE", "2262-04-11T23:47:17Z"), false, std::nullopt},
+        {video("33", "LIVE", "1677-09-21T00:13:43+00:01"), false, std::nullopt},
+        {video("34", "LIVE", "2026-01-01T11:00:00Z") + "," + video("35", "LIVE", "9999-12-31T23:59:59Z"),
+         false, "34"},
+        {video("36", "LIVE", "2262-04-11T23:47:16Z"), true, std::nullopt},
+        {video("37", "LIVE", "1677-09-21T00:12:44Z"), true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.videos);
+        const Observation o = checkOne(R"({"data":[)" + c.videos + "]}");
+        if (kNanosecondClock && !c.fitsNanoseconds) {
+            EXPECT_EQ(
+                o, failure(page(kPageA), LiveState::error, "The platform returned an unexpected response."));
+            continue;
+        }
+        const auto session = kNanosecondClock ? std::nullopt : c.sessionOnAWiderClock;
+        EXPECT_EQ(o.sessionID, session);
+        EXPECT_EQ(o.state, session ? LiveState::live : LiveState::unknown);
+    }
+}
+
 TEST_F(FacebookAdapterTest, GraphErrorsAndStatusesBecomeThatPagesResult) {
     struct Case {
         const char* name;

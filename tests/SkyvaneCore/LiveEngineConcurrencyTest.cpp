@@ -1,11 +1,13 @@
+#include "Cancellation.h"
 #include "IsoDate.h"
 #include "LiveEngine.h"
 #include "ModelJson.h"
-#include "StorageError.h"
 #include "ProgressivePlatformAdapter.h"
+#include "StorageError.h"
 #include "support/FakeAdapter.h"
 #include "support/Gate.h"
 #include "support/TempDir.h"
+#include "support/VirtualJobClock.h"
 
 #include <filesystem>
 #include <future>
@@ -65,13 +67,78 @@ private:
     Gate* m_gates;
 };
 
+// Blocks until `done` holds, for at most ten seconds of real time.
+template <class Predicate> bool eventually(Predicate done) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < limit) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
+// A page adapter in virtual time: reports one creator after another, each `gap` seconds after the
+// one before. On its first fetch it may instead stall after `stallAfter` reports: the job clock
+// passes the deadline and the adapter waits until it is told to stop.
+class PacedAdapter : public ProgressivePlatformAdapter {
+public:
+    static constexpr double kDeadline = 120;
+
+    PacedAdapter(test::VirtualJobClock& clock, double gap, std::optional<size_t> stallAfter = {})
+        : m_clock(clock), m_gap(gap), m_stallAfter(stallAfter) {}
+    Platform platform() const override { return Platform::whatnot; }
+    double interval() const override { return 120; }
+    ObservationMap fetch(const std::vector<Creator>& c, TimePoint now, std::stop_token s) const override {
+        return fetch(
+            c, now, [](const Uuid&, const Observation&) {}, s);
+    }
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
+                         std::stop_token stop) const override {
+        const bool first = ++m_fetches == 1;
+        ObservationMap all;
+        for (size_t i = 0; i < creators.size(); ++i) {
+            if (first && m_stallAfter == i) {
+                m_clock.advance(kDeadline + 1);
+                m_stopped = eventually([&] { return stop.stop_requested(); });
+                throwIfCancelled(stop);
+            }
+            m_clock.advance(m_gap);
+            Observation o = Observation::make(LiveState::live, now, 300);
+            o.sessionID = "show-" + std::to_string(i);
+            o.message = "Live on Whatnot.";
+            onResult(creators[i].id, o);
+            all[creators[i].id] = o;
+        }
+        return all;
+    }
+    int fetches() const { return m_fetches; }
+    bool stopped() const { return m_stopped; }
+
+private:
+    test::VirtualJobClock& m_clock;
+    double m_gap;
+    std::optional<size_t> m_stallAfter;
+    mutable std::atomic<int> m_fetches{0};
+    mutable std::atomic<bool> m_stopped{false};
+};
+
 class LiveEngineConcurrencyTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     TrackingStore store{dir.path() / "data"};
-    std::unique_ptr<LiveEngine> make(LiveEngine::AdapterList adapters, double jobTimeout = 120) {
+    std::unique_ptr<LiveEngine> make(LiveEngine::AdapterList adapters, double jobTimeout = 120,
+                                     std::shared_ptr<const JobClock> clock = nullptr) {
         return std::make_unique<LiveEngine>(store, std::move(adapters),
-                                            LiveEngine::Options{[] { return at(5); }, jobTimeout});
+                                            LiveEngine::Options{[] { return at(5); }, jobTimeout, clock});
+    }
+    std::vector<Creator> whatnotCreators(LiveEngine& e, int count) {
+        std::vector<Creator> list;
+        for (int i = 0; i < count; ++i) {
+            list.push_back(creator(Platform::whatnot, "seller" + std::to_string(i)));
+            e.add(list.back());
+        }
+        return list;
     }
 };
 
@@ -131,6 +198,31 @@ TEST_F(LiveEngineConcurrencyTest, RemoveAndInvalidateDuringAPassDropItsResults) 
         EXPECT_EQ(result.snapshot.creators.size(), variant == 0 ? 1u : 2u);
         EXPECT_EQ(observationOf(result.snapshot, b).message, "Waiting for the first check.");
         EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), result.snapshot);
+    }
+}
+
+// Alerts changed while a pass waits leave its results current; the merge reads the new flag.
+TEST_F(LiveEngineConcurrencyTest, SetNotificationsDuringAPassKeepsItsResults) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "turned on" : "turned off");
+        store = TrackingStore(dir.path() / (on ? "on" : "off"));
+        Gate gate;
+        auto twitch = gated(Platform::twitch, gate);
+        auto e = make({twitch});
+        const auto a = Creator::create(Uuid::random(), Platform::twitch, "a", "", !on);
+        e->add(a);
+        auto pass = std::async(std::launch::async, [&] { return e->refresh(at(0), false); });
+        ASSERT_TRUE(gate.waitForArrivals(1));
+        e->setNotifications(on, a.id);
+        gate.open();
+        const auto result = pass.get();
+        EXPECT_EQ(observationOf(result.snapshot, a).state, LiveState::live);
+        EXPECT_EQ(result.wentLive.size(), on ? 1u : 0u);
+        const auto saved = store.load();
+        EXPECT_EQ(saved.creators.at(0).notifications, on);
+        EXPECT_EQ(saved.notifiedSessions.at(a.id.string()), "s");
+        e->refresh(at(30), false); // the pass's schedule was kept: not due yet
+        EXPECT_EQ(twitch->fetches(), 1);
     }
 }
 
@@ -296,4 +388,64 @@ TEST_F(LiveEngineConcurrencyTest, APlatformStillRunningAfterItsTimeoutIsNotFetch
     EXPECT_EQ(progress, 0); // the late result belongs to a pass that has ended
     e->refresh(at(2), false, onProgress);
     EXPECT_EQ(progress, 1); // reaped: the platform is fetched again
+}
+
+// A long page pass that keeps reporting is not cut off: 8 results 50 s apart take 400 s of job time.
+TEST_F(LiveEngineConcurrencyTest, AProgressivePassThatKeepsReportingOutlivesTheDeadline) {
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    auto pages = std::make_shared<PacedAdapter>(*clock, 50);
+    auto e = make({pages}, PacedAdapter::kDeadline, clock);
+    const auto creators = whatnotCreators(*e, 8);
+    std::atomic<int> progress{0}, announced{0};
+    const auto result = e->refresh(at(0), false, [&](const RefreshResult& r) {
+        ++progress;
+        announced += int(r.wentLive.size());
+    });
+    EXPECT_FALSE(pages->stopped());
+    EXPECT_EQ(clock->seconds(), 400);
+    EXPECT_EQ(progress, 8);
+    EXPECT_EQ(announced, 8);
+    for (size_t i = 0; i < creators.size(); ++i) {
+        const auto o = observationOf(result.snapshot, creators[i]);
+        EXPECT_EQ(o.state, LiveState::live) << i;
+        EXPECT_EQ(o.sessionID, "show-" + std::to_string(i));
+    }
+    EXPECT_EQ(store.load().notifiedSessions.size(), 8u);
+    // A success: the next check is one interval after the moment the fetch returned (5 s).
+    e->refresh(at(124), false);
+    EXPECT_EQ(pages->fetches(), 1);
+    e->refresh(at(125), false);
+    EXPECT_EQ(pages->fetches(), 2);
+}
+
+// A page pass that stops reporting fails at the deadline counted from its last result; what it
+// reported stands, the creators it never reached read as unreachable, and Whatnot does not back off.
+TEST_F(LiveEngineConcurrencyTest, AProgressivePassThatStallsKeepsWhatItReportedAndDoesNotBackOff) {
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    auto pages = std::make_shared<PacedAdapter>(*clock, 50, 2);
+    auto e = make({pages}, PacedAdapter::kDeadline, clock);
+    const auto creators = whatnotCreators(*e, 4);
+    std::atomic<int> progress{0};
+    const auto result = e->refresh(at(0), false, [&](const RefreshResult&) { ++progress; });
+    ASSERT_TRUE(eventually([&] { return pages->stopped(); }));
+    EXPECT_EQ(progress, 2);
+    EXPECT_FALSE(result.storageError);
+    for (size_t i = 0; i < creators.size(); ++i) {
+        const auto o = observationOf(result.snapshot, creators[i]);
+        if (i < 2) {
+            EXPECT_EQ(o.state, LiveState::live) << i;
+            EXPECT_EQ(o.sessionID, "show-" + std::to_string(i));
+        } else {
+            EXPECT_EQ(o.state, LiveState::error) << i;
+            EXPECT_EQ(o.message, "Could not reach the platform. Retrying automatically.");
+        }
+    }
+    EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())).creators, result.snapshot.creators);
+    EXPECT_EQ(store.load().notifiedSessions.size(), 2u);
+    // Not backing off: a forced pass checks again as soon as the stalled fetch has ended.
+    EXPECT_TRUE(eventually([&] {
+        e->refresh(at(10), true);
+        return pages->fetches() == 2;
+    }));
+    EXPECT_EQ(observationOf(e->snapshot(at(10)), creators[3]).state, LiveState::live);
 }

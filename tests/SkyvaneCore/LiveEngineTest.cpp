@@ -118,6 +118,54 @@ TEST_F(LiveEngineTest, AddMakesItsPlatformDueAndRemoveDropsCreatorAndSession) {
     EXPECT_EQ(e->snapshot(at(11)).creators.size(), 2u);
 }
 
+// A file that repeats a creator ID (hand-edited or merged) is loaded with the first entry of each;
+// the next write of tracking.json, after a pass or after a user change, holds the cleaned list.
+TEST_F(LiveEngineTest, ARepeatedCreatorIdIsLoadedOnceAndTheNextSaveWritesItOnce) {
+    const auto a = creator(Platform::twitch, "streamer");
+    const auto k = creator(Platform::kick, "kicker");
+    const Creator twin = Creator::create(a.id, Platform::kick, "someone", "", true);
+    const SavedTracking onDisk{{a, k, twin}, {{a.id.string(), "old"}}};
+    auto linked = [](const std::vector<Creator>& creators, TimePoint now, std::stop_token) {
+        ObservationMap map;
+        for (const auto& c : creators) {
+            Observation o = Observation::make(LiveState::live, now, 180);
+            o.streamURL = c.profileURL();
+            o.sessionID = "s-" + c.handle;
+            map[c.id] = o;
+        }
+        return map;
+    };
+    const std::function<void(LiveEngine&)> nextSaves[] = {
+        [](LiveEngine& e) { e.refresh(at(0), false); },
+        [&](LiveEngine& e) { e.setNotifications(false, k.id); },
+    };
+    for (size_t variant = 0; variant < std::size(nextSaves); ++variant) {
+        SCOPED_TRACE(variant == 0 ? "a pass" : "a user change");
+        store = TrackingStore(dir.path() / ("variant" + std::to_string(variant)));
+        std::filesystem::create_directories(store.directory());
+        std::ofstream(store.trackingFile()) << encodeSavedTracking(onDisk);
+        auto e = engine({std::make_shared<FakeAdapter>(Platform::twitch, 60, linked),
+                         std::make_shared<FakeAdapter>(Platform::kick, 60, linked)});
+        ASSERT_EQ(e->creators().size(), 2u);
+        EXPECT_EQ(e->creators()[0], a);
+        EXPECT_EQ(e->creators()[1].id, k.id);
+
+        nextSaves[variant](*e);
+        const std::string written = readWholeFile(store.trackingFile());
+        size_t entries = 0;
+        for (auto at = written.find(a.id.string()); at != std::string::npos;
+             at = written.find(a.id.string(), at + 1))
+            ++entries;
+        EXPECT_EQ(entries, 2u) << written; // its creator entry and its session
+        EXPECT_EQ(decodeSavedTracking(written).creators, e->creators());
+    }
+    // The pass published each creator once, with its own platform's result.
+    const auto snap = decodeSnapshot(readWholeFile(TrackingStore(dir.path() / "variant0").stateFile()));
+    ASSERT_EQ(snap.creators.size(), 2u);
+    EXPECT_EQ(observationOf(snap, a).streamURL, a.profileURL());
+    EXPECT_EQ(observationOf(snap, a).sessionID, "s-streamer");
+}
+
 TEST_F(LiveEngineTest, SnapshotShowsPlaceholdersAndAgesResults) {
     auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [] { return "s"; }));
     auto e = engine({twitch});
@@ -193,6 +241,30 @@ TEST_F(LiveEngineTest, BackOffDoublesToHalfAnHourAndSuccessResetsIt) {
     EXPECT_EQ(twitch->fetches(), 7);
     e->refresh(at(t + 60), false);
     EXPECT_EQ(twitch->fetches(), 8);
+    // The success reset the failure count: "Check now" checks early again, and the next failure
+    // backs off by the first step.
+    e->refresh(at(t + 70), true);
+    EXPECT_EQ(twitch->fetches(), 9);
+    fail = true;
+    e->refresh(at(t + 80), true);
+    EXPECT_EQ(twitch->fetches(), 10);
+    e->refresh(at(t + 80 + 119), false);
+    EXPECT_EQ(twitch->fetches(), 10);
+    e->refresh(at(t + 80 + 120), false);
+    EXPECT_EQ(twitch->fetches(), 11);
+}
+
+TEST_F(LiveEngineTest, HeartbeatReportsAFailedExportAndTheNextOneWritesAgain) {
+    auto e = engine();
+    e->add(creator(Platform::twitch, "a"));
+    e->heartbeat(at(0));
+    std::filesystem::remove(store.stateFile());
+    std::filesystem::create_directories(store.stateFile() / "in-the-way"); // the export cannot replace it
+    EXPECT_THROW(e->heartbeat(at(10)), StorageError);
+    std::filesystem::remove_all(store.stateFile());
+    const Snapshot beat = e->heartbeat(at(20));
+    EXPECT_EQ(beat.generatedAt, at(20));
+    EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
 
 TEST_F(LiveEngineTest, RateLimitResetHoldsTheNextCheck) {

@@ -80,6 +80,30 @@ TEST(ModelJson, TrackingFileIsCompactAndRoundTrips) {
     EXPECT_EQ(read.creators.at(0).id.string(), kId);
 }
 
+// The first entry of each creator ID stands, whatever case its UUID text is in; later ones go, but
+// must still be well formed.
+TEST(ModelJson, ARepeatedCreatorIdKeepsItsFirstEntry) {
+    const std::string lower = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    auto entry = [](const std::string& id, const char* platform, const char* handle) {
+        return R"({"id":")" + id + R"(","platform":")" + platform + R"(","handle":")" + handle +
+               R"(","name":"n","notifications":true})";
+    };
+    const std::string other = "1B4E28BA-2FA1-11D2-883F-0016D3CCA427";
+    const auto read = decodeSavedTracking(
+        R"({"creators":[)" + entry(kId, "twitch", "first") + "," + entry(other, "kick", "other") + "," +
+        entry(lower, "kick", "second") + "," + entry(kId, "whatnot", "third") +
+        R"(],"notifiedSessions":{"0F8FAD5B-D9CB-469F-A165-70867728950E":"s"}})");
+    ASSERT_EQ(read.creators.size(), 2u);
+    EXPECT_EQ(read.creators[0].handle, "first");
+    EXPECT_EQ(read.creators[0].platform, Platform::twitch);
+    EXPECT_EQ(read.creators[1].handle, "other");
+    EXPECT_EQ(read.notifiedSessions.size(), 1u);
+    EXPECT_EQ(decodeSavedTracking(encodeSavedTracking(read)), read);
+    EXPECT_THROW(decodeSavedTracking(R"({"creators":[)" + entry(kId, "twitch", "first") + "," +
+                                     entry(kId, "myspace", "second") + R"(],"notifiedSessions":{}})"),
+                 DecodeError);
+}
+
 TEST(ModelJson, MalformedTrackingFilesFailToDecode) {
     const std::string creator =
         R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","platform":"twitch","handle":"h","name":"n","notifications":true})";
@@ -167,6 +191,55 @@ TEST(IsoDate, FormatsAndParsesWholeSecondsOnly) {
     for (const char* bad : {"2023-02-29T00:00:00Z", "2024-13-01T00:00:00Z", "2024-01-01T24:00:00Z",
                             "2024-01-01 00:00:00Z", "2024-01-01T00:00:00", "2024-01-01T00:00:00z"})
         EXPECT_FALSE(parseIsoDate(bad)) << bad;
+}
+
+// The clock's own range: with nanoseconds (libstdc++) about 1677-09-21 to 2262-04-11; wider clocks
+// (libc++'s microseconds) hold every four-digit year.
+constexpr bool kNanosecondClock = std::is_same_v<TimePoint::duration, std::chrono::nanoseconds>;
+
+struct RangeCase {
+    const char* date;
+    bool fitsNanoseconds;
+};
+
+const RangeCase kRangeCases[] = {
+    {"0000-01-01T00:00:00Z", false}, {"1600-01-01T00:00:00Z", false}, {"1677-09-21T00:12:43Z", false},
+    {"1677-09-21T00:12:44Z", true},  {"1970-01-01T00:00:00Z", true},  {"2262-04-11T23:47:16Z", true},
+    {"2262-04-11T23:47:17Z", false}, {"2560-01-01T00:00:00Z", false}, {"9999-12-31T23:59:59Z", false},
+};
+
+TEST(IsoDate, DatesTheClockCannotHoldAreRefusedNeverWrapped) {
+    for (const auto& c : kRangeCases) {
+        SCOPED_TRACE(c.date);
+        const auto t = parseIsoDate(c.date);
+        ASSERT_EQ(t.has_value(), !kNanosecondClock || c.fitsNanoseconds);
+        if (t) {
+            EXPECT_EQ(formatIsoDate(*t), c.date);
+        }
+    }
+}
+
+TEST(ModelJson, StateFileWithADateTheClockCannotHoldIsUnreadable) {
+    const std::string good = encodeSnapshot(sampleSnapshot());
+    const std::string_view keys[] = {"generatedAt", "checkedAt", "expiresAt"};
+    auto dateAt = [](const Snapshot& s, std::string_view key) {
+        const auto& o = s.creators.at(0).observation;
+        return key == "generatedAt" ? s.generatedAt : key == "checkedAt" ? o.checkedAt : o.expiresAt;
+    };
+    for (const auto key : keys) {
+        for (const auto& c : kRangeCases) {
+            SCOPED_TRACE(std::string(key) + " " + c.date);
+            auto j = nlohmann::json::parse(good);
+            auto& holder = key == "generatedAt" ? j : j["creators"][0]["observation"];
+            holder[std::string(key)] = c.date;
+            const std::string text = j.dump(2);
+            if (!kNanosecondClock || c.fitsNanoseconds) {
+                EXPECT_EQ(formatIsoDate(dateAt(decodeSnapshot(text), key)), c.date);
+            } else {
+                EXPECT_THROW(decodeSnapshot(text), DecodeError);
+            }
+        }
+    }
 }
 
 TEST(Uuid, ParsesCanonicalFormsAndPrintsUpperCase) {

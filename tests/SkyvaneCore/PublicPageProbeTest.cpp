@@ -200,6 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"WhatnotTimeLimitGivesVerified", Platform::whatnot, 0.1,
                   [](int run) { return event(Kind::scriptValue, run < 5 ? kLoadedNoShow : kNotLoaded); }, kLoadedNoShow,
                   20, 33, true},
+        // Verified results that differ run by run: the time limit answers with the last of them.
+        LimitCase{"WhatnotTimeLimitGivesTheLatestVerified", Platform::whatnot, 0.1,
+                  [](int run) {
+                      return event(Kind::scriptValue,
+                                   run < 5 ? whatnot(true, false, 0, false, "kim" + std::to_string(run))
+                                           : kNotLoaded);
+                  },
+                  whatnot(true, false, 0, false, "kim4"), 20, 33, true},
         LimitCase{"WhatnotRunLimitGivesUnloadedLatest", Platform::whatnot, 0, always(kNotLoaded), kNotLoaded, 18.2, 36,
                   false},
         LimitCase{"WhatnotTimeLimitWithoutVerified", Platform::whatnot, 0.1, always(kNotLoaded), std::nullopt, 20, 33,

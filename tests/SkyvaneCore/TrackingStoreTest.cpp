@@ -1,15 +1,17 @@
+#include "TrackingStore.h"
+
 #include "AtomicFile.h"
 #include "DecodeError.h"
 #include "IsoDate.h"
 #include "LiveEngine.h"
 #include "ModelJson.h"
 #include "StorageError.h"
-#include "TrackingStore.h"
 #include "support/TempDir.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <poll.h>
@@ -241,6 +243,35 @@ TEST(TrackingStore, UnreadableTrackingFileIsAStorageError) {
     fs::create_directory(store.trackingFile()); // a folder where the file should be
     EXPECT_THROW(store.load(), StorageError);
     EXPECT_THROW(LiveEngine(store, {}), StorageError);
+}
+
+// Only "no such file" means an empty watchlist; any other failure to look at tracking.json is an
+// error, so the file is never taken for missing and written over. These hold for root as well.
+TEST(TrackingStore, AFileThatCannotBeInspectedIsAnErrorNotAMissingFile) {
+    const struct {
+        const char* name;
+        std::function<fs::path(const fs::path&)> folder; // makes the data folder's path in `tmp`
+    } cases[] = {
+        {"a path through a regular file (ENOTDIR)",
+         [](const fs::path& tmp) {
+             putFile(tmp / "plain", "x");
+             return tmp / "plain" / "Skyvane";
+         }},
+        {"a symbolic link loop (ELOOP)",
+         [](const fs::path& tmp) {
+             fs::create_directory(tmp / "Skyvane");
+             fs::create_symlink("tracking.json", tmp / "Skyvane" / "tracking.json");
+             return tmp / "Skyvane";
+         }},
+        {"a name too long (ENAMETOOLONG)", [](const fs::path& tmp) { return tmp / std::string(300, 'n'); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir tmp;
+        const TrackingStore store(c.folder(tmp.path()));
+        EXPECT_THROW(store.load(), StorageError);
+        EXPECT_THROW(LiveEngine(store, {}), StorageError);
+    }
 }
 
 TEST(TrackingStore, WriteIntoAReadOnlyFolderFailsAndKeepsTheOldFile) {

@@ -1,4 +1,5 @@
 #include "AdapterError.h"
+#include "DecodeError.h"
 #include "WhatnotBrowserAdapter.h"
 #include "WhatnotPageEvidence.h"
 #include "support/Gate.h"
@@ -60,8 +61,22 @@ TEST(WhatnotPageEvidence, ShowFilter) {
         {live, "Live•35", true},
         {live, "Live · 1,204", true},
         {live, "Live\u00A0·\u00A012", true},
+        {live, "Live\u2009\u2022\u202F12 k", true},
+        {live, "Live \t·\n 3m", true},
+        {live, "Live · 12 \r", true},
+        {live, "Live·" + std::string(26 * 1024, '1'), true}, // long: scanned without recursion
+        {live, "Live · " + std::string(26 * 1024, ' '), false},
+        {live, "Live · 12kk", false},
+        {live, "Live · 12 K x", false},
+        {live, " Live · 12", false},
+        {live, "Live · · 12", false},
+        {live, "Live - 12", false},
+        {live, "Live \u00B7", false},
+        {live, "Live", false},
+        {live, "", false},
         {"https://whatnot.com/live/" + kUuid + "/", "Live · 3", true},
-        {"https://www.whatnot.com/live/" + std::string("3f2504e0-4f89-41d3-9a0c-0305e82c3301"), "Live · 3", true},
+        {"https://www.whatnot.com/live/" + std::string("3f2504e0-4f89-41d3-9a0c-0305e82c3301"), "Live · 3",
+         true},
         {live, "LIVE · 12", false},
         {live, "Live 12", false},
         {live, "Live · 12 viewers", false},
@@ -125,6 +140,17 @@ TEST(WhatnotPageEvidence, DecodesStrictlyAndRoundTrips) {
     };
     for (const char* text : bad)
         EXPECT_ANY_THROW(WhatnotPageEvidence::decode(text)) << text;
+    // A badge over the sane length is refused whole; one at the length is read.
+    for (const size_t size : {WhatnotPageEvidence::Show::kMaxBadgeBytes,
+                              WhatnotPageEvidence::Show::kMaxBadgeBytes + 1, size_t(26 * 1024)}) {
+        auto long_ = e;
+        long_.liveShows[0].badge = "Live · " + std::string(size - std::string("Live · ").size(), '1');
+        if (size <= WhatnotPageEvidence::Show::kMaxBadgeBytes) {
+            EXPECT_EQ(WhatnotPageEvidence::decode(long_.encode()), long_);
+        } else {
+            EXPECT_THROW(WhatnotPageEvidence::decode(long_.encode()), DecodeError) << size;
+        }
+    }
     const auto ok = WhatnotPageEvidence::decode(
         R"({"profileHandle":"k","profileLoaded":true,"liveBadge":false,"liveShows":[],"challenge":false,"notFound":null,"extra":1})");
     EXPECT_FALSE(ok.notFound);

@@ -95,6 +95,8 @@ TEST_F(YouTubeAdapterTest, TheWatchLinkCarriesTheVideoIDAsGiven) {
         {"ab&list=x#y", "https://www.youtube.com/watch?v=ab&list=x#y"},
         {"a b", std::nullopt}, // no URL once appended: no link, still live
         {"a\x01b", std::nullopt},
+        {"jf\xC3\xA9", std::nullopt}, // a link SafeLink would refuse to open is not kept
+        {"a\\b", std::nullopt},
     };
     for (const auto& c : cases) {
         const nlohmann::json item = {{"id", {{"videoId", c.videoID}}},

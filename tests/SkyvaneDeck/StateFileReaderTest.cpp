@@ -49,12 +49,14 @@ TEST_F(StateFileReaderTest, ReadsWhatTheStoreExportsAndDecodesOnlyWhenTheFileCha
 TEST_F(StateFileReaderTest, EveryUnusableFileClearsTheStateUntilAGoodOneReturns) {
     m_store.exportSnapshot(snapshot(LiveState::live));
     ASSERT_TRUE(m_reader.read());
-    const std::string broken[] = {
+    std::vector<std::string> broken = {
         "{not json",
         R"({"creators": [], "generatedAt": "2027-01-15T08:00:00Z", "schemaVersion": 2})",
         R"({"creators": [], "generatedAt": "2027-01-15T08:00:00.5Z", "schemaVersion": 1})",
         R"({"creators": [], "schemaVersion": 1})",
     };
+    if (std::is_same_v<TimePoint::duration, std::chrono::nanoseconds>) // such a clock ends in 2262
+        broken.push_back(R"({"creators": [], "generatedAt": "2560-01-01T00:00:00Z", "schemaVersion": 1})");
     for (const std::string& text : broken) {
         m_store.exportSnapshot(snapshot(LiveState::live));
         ASSERT_TRUE(m_reader.read());
