@@ -110,9 +110,11 @@ void AddCreatorForm::submit() {
         if (added)
             emit self->added();
         else
-            self->m_handle->setFocus(Qt::OtherFocusReason); // back where the correction is typed
+            self->focusHandle(); // back where the correction is typed
     });
 }
+
+void AddCreatorForm::focusHandle() { m_handle->setFocus(Qt::OtherFocusReason); }
 
 void AddCreatorForm::setSaving(bool saving) {
     m_saving = saving;

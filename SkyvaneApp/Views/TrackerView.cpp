@@ -107,6 +107,8 @@ QString TrackerView::versionText() {
 void TrackerView::setAdding(bool adding) {
     m_adding = adding;
     showSections();
+    if (adding)
+        m_form->focusHandle(); // the keyboard goes on where the form starts
 }
 
 QWidget* TrackerView::buildHeader() {

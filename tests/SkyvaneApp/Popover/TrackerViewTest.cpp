@@ -250,6 +250,17 @@ TEST_F(TrackerViewTest, BannerShowsTheMessageVerbatimUntilDismissed) {
     EXPECT_FALSE(shown("banner"));
 }
 
+TEST_F(TrackerViewTest, OpeningTheFormPutsTheFocusInTheHandleField) {
+    for (const char* opener : {"addFirst", "addToggle"}) {
+        SCOPED_TRACE(opener);
+        make();
+        child<QPushButton>(opener)->setFocus();
+        child<QPushButton>(opener)->click();
+        ASSERT_TRUE(view->adding());
+        EXPECT_EQ(view->focusWidget(), view->findChild<QLineEdit*>("handle"));
+    }
+}
+
 TEST_F(TrackerViewTest, SuccessfulAddClosesTheFormAndTheFormKeepsItsTextWhileClosed) {
     make();
     view->setAdding(true);
