@@ -1,6 +1,7 @@
 #include "LiveEngine.h"
 
 #include "InputError.h"
+#include "ModelJson.h"
 #include "UnsupportedAdapter.h"
 
 #include <algorithm>
@@ -8,7 +9,9 @@
 namespace skyvane {
 
 LiveEngine::LiveEngine(TrackingStore store, AdapterList adapters, Options options)
-    : m_saved(store.load()), m_store(std::move(store)), m_options(std::move(options)) {
+    : m_files(std::move(store)), m_options(std::move(options)) {
+    m_files.store().removeStaleTemporaries();
+    m_saved = m_files.load();
     for (auto& adapter : adapters) {
         if (!adapter || m_adapters.count(adapter->platform()))
             continue; // the first of a platform wins
@@ -46,8 +49,9 @@ void LiveEngine::add(const Creator& creator) {
         throw InputError::duplicate();
     SavedTracking copy = m_saved;
     copy.creators.push_back(creator);
-    m_store.save(copy);
+    m_files.save(copy);
     m_saved = std::move(copy);
+    shownChanged();
     ++m_revision;
     m_nextCheck.erase(creator.platform);
 }
@@ -57,9 +61,10 @@ void LiveEngine::remove(const Uuid& id) {
     SavedTracking copy = m_saved;
     std::erase_if(copy.creators, [&](const Creator& c) { return c.id == id; });
     copy.notifiedSessions.erase(id.string());
-    m_store.save(copy);
+    m_files.save(copy);
     m_saved = std::move(copy);
     m_observations.erase(id);
+    shownChanged();
     ++m_revision;
 }
 
@@ -70,8 +75,9 @@ void LiveEngine::setNotifications(bool on, const Uuid& id) {
                            [&](const Creator& c) { return c.id == id; });
     if (it != copy.creators.end())
         it->notifications = on;
-    m_store.save(copy);
+    m_files.save(copy);
     m_saved = std::move(copy);
+    shownChanged();
 }
 
 void LiveEngine::invalidate(Platform platform) {
@@ -79,6 +85,7 @@ void LiveEngine::invalidate(Platform platform) {
     m_nextCheck.erase(platform);
     m_failures[platform] = 0;
     ++m_revision;
+    shownChanged();
     for (const auto& c : m_saved.creators)
         if (c.platform == platform)
             m_observations.erase(c.id);
@@ -89,29 +96,59 @@ Snapshot LiveEngine::snapshot(TimePoint now) const {
     return snapshotLocked(now);
 }
 
-Snapshot LiveEngine::snapshotLocked(TimePoint now) const {
+Snapshot LiveEngine::snapshotLocked(TimePoint now, Published* window) const {
     Snapshot snap;
     snap.generatedAt = now;
     snap.creators.reserve(m_saved.creators.size());
     for (const auto& creator : m_saved.creators) {
         auto it = m_observations.find(creator.id);
         if (it != m_observations.end()) {
-            snap.creators.push_back({creator, it->second.effective(now)});
+            const Observation& o = it->second;
+            if (window && o.ages()) {
+                if (now > o.expiresAt)
+                    window->agedUpTo = std::max(window->agedUpTo, o.expiresAt);
+                else
+                    window->nextExpiry = std::min(window->nextExpiry, o.expiresAt);
+            }
+            snap.creators.push_back({creator, o.effective(now)});
             continue;
         }
         Observation placeholder = Observation::make(LiveState::unknown, now, 180);
         placeholder.avatarURL = creator.avatarURL;
         placeholder.message = "Waiting for the first check.";
         snap.creators.push_back({creator, std::move(placeholder)});
+        if (window)
+            window->placeholders = true;
     }
     return snap;
 }
 
-Snapshot LiveEngine::heartbeat(TimePoint now) {
+bool LiveEngine::Published::shows(std::uint64_t current, TimePoint now) const {
+    if (version != current)
+        return false;
+    return placeholders ? now == builtAt : agedUpTo < now && now <= nextExpiry;
+}
+
+const LiveEngine::Published& LiveEngine::publishedLocked(TimePoint now) {
+    if (m_published.shows(m_shownVersion, now))
+        return m_published;
+    Published fresh;
+    fresh.version = m_shownVersion;
+    fresh.builtAt = now;
+    auto snap = std::make_shared<const Snapshot>(snapshotLocked(now, &fresh));
+    auto body = std::make_shared<const std::string>(encodeSnapshotBody(*snap));
+    // The same body keeps its identity, so writers see at once that the file already shows it.
+    fresh.body = m_published.body && *m_published.body == *body ? m_published.body : std::move(body);
+    fresh.snapshot = std::move(snap);
+    m_published = std::move(fresh);
+    return m_published;
+}
+
+SharedSnapshot LiveEngine::heartbeat(TimePoint now) {
     std::lock_guard lock(m_mutex);
-    Snapshot snap = snapshotLocked(now);
-    m_store.exportSnapshot(snap);
-    return snap;
+    const Published& published = publishedLocked(now);
+    m_files.exportState(published.body, now, published.snapshot->schemaVersion, true);
+    return published.snapshot;
 }
 
 std::vector<Creator> LiveEngine::creators() const {

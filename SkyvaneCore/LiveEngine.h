@@ -4,9 +4,11 @@
 #include "PlatformAdapter.h"
 #include "RefreshResult.h"
 #include "SavedTracking.h"
+#include "StoreWriter.h"
 #include "TrackingStore.h"
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,7 +36,8 @@ public:
         std::shared_ptr<const JobClock> jobClock = nullptr; // null: the steady clock
     };
 
-    // Loads tracking.json (missing: empty); throws the store's error when it cannot be read.
+    // Clears what interrupted writes left in the data folder, then loads tracking.json (missing:
+    // empty); throws the store's error when it cannot be read.
     LiveEngine(TrackingStore store, AdapterList adapters, Options options);
     LiveEngine(TrackingStore store, AdapterList adapters)
         : LiveEngine(std::move(store), std::move(adapters), {}) {}
@@ -42,14 +45,18 @@ public:
     LiveEngine(const LiveEngine&) = delete;
     LiveEngine& operator=(const LiveEngine&) = delete;
 
-    // Watchlist changes write tracking.json first and change nothing when that fails.
+    // Watchlist changes write tracking.json first and change nothing when that fails. Every writer
+    // of the two files writes only what changed (see StoreWriter).
     void add(const Creator& creator); // InputError for the YouTube limit and duplicates
     void remove(const Uuid& id);
     void setNotifications(bool on, const Uuid& id);
     void invalidate(Platform platform); // stale results go; the platform is due again
 
     Snapshot snapshot(TimePoint now) const;
-    Snapshot heartbeat(TimePoint now); // snapshot, exported as state.json
+    // The snapshot at `now`, exported as state.json with generatedAt `now`. Returns the engine's
+    // shared snapshot, built again only when what it shows changed; its generatedAt is the moment
+    // it was built, which may be earlier than `now`.
+    SharedSnapshot heartbeat(TimePoint now);
 
     // Checks the due platforms (forced: all but those backing off or quota-bound and not due),
     // merges, records new live sessions, writes both files. Never throws. A call while a pass runs
@@ -64,7 +71,23 @@ private:
     struct PassState;
     struct BatchResult;
 
-    Snapshot snapshotLocked(TimePoint now) const;
+    // The snapshot last built, shared with callers, and its state.json body. It still shows what a
+    // snapshot at `now` would while nothing counted by m_shownVersion changed and no result aged
+    // between builtAt and now.
+    struct Published {
+        SharedSnapshot snapshot;
+        std::shared_ptr<const std::string> body; // its state.json body
+        std::uint64_t version = 0;
+        TimePoint builtAt{};
+        TimePoint agedUpTo = TimePoint::min();   // latest expiry it already shows as aged
+        TimePoint nextExpiry = TimePoint::max(); // earliest expiry it shows as not yet reached
+        bool placeholders = false;               // shows entries made at builtAt itself
+        bool shows(std::uint64_t current, TimePoint now) const;
+    };
+
+    Snapshot snapshotLocked(TimePoint now, Published* window = nullptr) const;
+    const Published& publishedLocked(TimePoint now);
+    void shownChanged() { ++m_shownVersion; }
     std::vector<Job> dueJobs(TimePoint now, bool force) const;
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
                  std::vector<BatchResult>& results);
@@ -78,9 +101,14 @@ private:
     BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
     void merge(std::vector<BatchResult>& results, TimePoint now,
                std::vector<CreatorSnapshot>& wentLive);
+    // Store a creator's result; `incoming` or `node` comes back holding the previous result.
     void storeObservation(const Creator& creator, Observation& incoming,
                           std::vector<CreatorSnapshot>& wentLive);
-    std::optional<std::string> writeBoth(const Snapshot& snapshot, const char* prefix);
+    void storeObservation(const Creator& creator, ObservationMap::node_type& node,
+                          std::vector<CreatorSnapshot>& wentLive);
+    void recordSession(const Creator& creator, const Observation& stored, const Observation* previous,
+                       std::vector<CreatorSnapshot>& wentLive);
+    std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix);
     void acceptProgress(const Uuid& id, const Observation& value, int revision,
                         const std::atomic<bool>& closed, const ProgressCallback& onProgress);
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;
@@ -95,7 +123,7 @@ private:
 
     mutable std::mutex m_mutex;
     SavedTracking m_saved;
-    TrackingStore m_store;
+    StoreWriter m_files;
     std::map<Platform, std::shared_ptr<const PlatformAdapter>> m_adapters;
     std::map<Platform, bool> m_quotaBound; // read once, so no adapter code runs under the lock
     std::unordered_map<Uuid, Observation> m_observations;
@@ -103,6 +131,8 @@ private:
     std::map<Platform, int> m_failures;
     bool m_refreshing = false;
     int m_revision = 0;
+    std::uint64_t m_shownVersion = 1; // grows with every change of watchlist or observations
+    Published m_published;            // version 0: nothing built yet
     Options m_options;
     std::vector<Abandoned> m_abandoned; // joined on destruction
 };

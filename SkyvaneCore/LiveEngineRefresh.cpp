@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <limits>
+#include <set>
 
 namespace skyvane {
 
@@ -21,7 +22,8 @@ constexpr const char* kUnreachable = "Could not reach the platform. Retrying aut
 struct LiveEngine::Job {
     Platform platform;
     std::shared_ptr<const PlatformAdapter> adapter;
-    std::vector<Creator> creators;
+    // Shared, so that handing a job to its thread copies no creator and the thread frees none.
+    std::shared_ptr<const std::vector<Creator>> creators;
     int failures = 0;
 };
 
@@ -30,6 +32,7 @@ struct LiveEngine::BatchResult {
     ObservationMap observations;
     TimePoint retryAt;
     bool failed = false;
+    std::vector<ObservationMap::node_type> replaced = {}; // freed with the batch, after the lock
 };
 
 struct LiveEngine::PassState {
@@ -73,7 +76,7 @@ Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
             batch.retryAt = e.resetAt();
     } catch (...) {
     }
-    for (const auto& creator : job.creators) {
+    for (const auto& creator : *job.creators) {
         Observation o = Observation::make(state, now, kResultTtl);
         o.message = message;
         batch.observations[creator.id] = o;
@@ -84,11 +87,11 @@ Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
 } // namespace
 
 std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) const {
-    std::map<Platform, std::vector<Creator>> groups;
+    std::set<Platform> platforms;
     for (const auto& c : m_saved.creators)
-        groups[c.platform].push_back(c);
+        platforms.insert(c.platform);
     std::vector<Job> jobs;
-    for (auto& [platform, creators] : groups) {
+    for (const Platform platform : platforms) {
         auto next = m_nextCheck.find(platform);
         const bool due = next == m_nextCheck.end() || next->second <= now;
         auto failures = m_failures.find(platform);
@@ -101,6 +104,10 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
         if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
                         [p = platform](const Abandoned& a) { return a.platform == p && *a.running; }))
             continue;
+        auto creators = std::make_shared<std::vector<Creator>>();
+        for (const auto& c : m_saved.creators)
+            if (c.platform == platform)
+                creators->push_back(c);
         jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
     return jobs;
@@ -126,9 +133,12 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     std::lock_guard lock(m_mutex);
     if (m_revision == revision && !jobs.empty())
         merge(results, now, result.wentLive);
-    result.snapshot = snapshotLocked(onProgress ? m_options.now() : now);
+    const TimePoint at = onProgress ? m_options.now() : now;
+    const Published& published = publishedLocked(at);
+    result.snapshot = *published.snapshot;
+    result.snapshot.generatedAt = at;
     result.storageError =
-        writeBoth(result.snapshot, "Could not save tracking or share status with Stream Deck: ");
+        writeBoth(published, at, "Could not save tracking or share status with Stream Deck: ");
     m_refreshing = false;
     return result;
 }
@@ -187,9 +197,9 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
                 acceptProgress(id, value, revision, pass.closed, onProgress);
                 pass.progressed(index, m_options.jobClock->seconds());
             };
-            observations = progressive->fetch(job.creators, now, onResult, stop);
+            observations = progressive->fetch(*job.creators, now, onResult, stop);
         } else {
-            observations = job.adapter->fetch(job.creators, now, stop);
+            observations = job.adapter->fetch(*job.creators, now, stop);
         }
         const TimePoint base = onProgress ? m_options.now() : now;
         finish({job.platform, std::move(observations), addSeconds(base, job.adapter->interval()), false});
@@ -263,12 +273,15 @@ void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now,
     for (auto& batch : results) {
         m_nextCheck[batch.platform] = batch.retryAt;
         m_failures[batch.platform] = batch.failed ? m_failures[batch.platform] + 1 : 0;
+        batch.replaced.reserve(batch.observations.size());
         for (const auto& creator : m_saved.creators) {
             if (creator.platform != batch.platform)
                 continue;
-            auto it = batch.observations.find(creator.id);
-            if (it != batch.observations.end()) {
-                storeObservation(creator, it->second, wentLive); // each entry is read once
+            auto node = batch.observations.extract(creator.id); // each entry is read once
+            if (!node.empty()) {
+                storeObservation(creator, node, wentLive);
+                if (!node.empty())
+                    batch.replaced.push_back(std::move(node));
                 continue;
             }
             Observation missing = Observation::make(LiveState::unknown, now, kResultTtl);
@@ -278,19 +291,47 @@ void LiveEngine::merge(std::vector<BatchResult>& results, TimePoint now,
     }
 }
 
+namespace {
+
+// What a result lacks, it keeps from the creator's previous one.
+void carryOver(Observation& previous, Observation& incoming) {
+    if (!incoming.avatarURL)
+        incoming.avatarURL = std::move(previous.avatarURL);
+    if (!incoming.displayName)
+        incoming.displayName = std::move(previous.displayName);
+}
+
+} // namespace
+
 void LiveEngine::storeObservation(const Creator& creator, Observation& incoming,
                                   std::vector<CreatorSnapshot>& wentLive) {
     auto [slot, inserted] = m_observations.try_emplace(creator.id);
-    if (!inserted) {
-        if (!incoming.avatarURL)
-            incoming.avatarURL = std::move(slot->second.avatarURL);
-        if (!incoming.displayName)
-            incoming.displayName = std::move(slot->second.displayName);
-    }
-    // Swapped, not assigned: the previous observation is freed with the batch, after the lock.
+    if (!inserted)
+        carryOver(slot->second, incoming);
+    // Swapped, not assigned: the previous observation is freed by the caller, after the lock.
     std::swap(slot->second, incoming);
-    const Observation& stored = slot->second;
+    recordSession(creator, slot->second, inserted ? nullptr : &incoming, wentLive);
+}
+
+void LiveEngine::storeObservation(const Creator& creator, ObservationMap::node_type& node,
+                                  std::vector<CreatorSnapshot>& wentLive) {
+    // The result's own entry moves into the table: nothing is copied or allocated.
+    ObservationMap::node_type previous = m_observations.extract(creator.id);
+    if (!previous.empty())
+        carryOver(previous.mapped(), node.mapped());
+    const auto slot = m_observations.insert(std::move(node)).position;
+    node = std::move(previous);
+    recordSession(creator, slot->second, node.empty() ? nullptr : &node.mapped(), wentLive);
+}
+
+void LiveEngine::recordSession(const Creator& creator, const Observation& stored, const Observation* previous,
+                               std::vector<CreatorSnapshot>& wentLive) {
+    shownChanged();
     if (stored.state != LiveState::live || !stored.sessionID)
+        return;
+    // Every live session stored here was recorded here: a creator still in the session of its
+    // previous result needs no look-up in the saved sessions (a tree of long text keys).
+    if (previous && previous->state == LiveState::live && previous->sessionID == stored.sessionID)
         return;
     const auto id = creator.id.chars();
     const std::string_view key(id.data(), id.size());
@@ -306,10 +347,11 @@ void LiveEngine::storeObservation(const Creator& creator, Observation& incoming,
         wentLive.push_back({creator, stored});
 }
 
-std::optional<std::string> LiveEngine::writeBoth(const Snapshot& snapshot, const char* prefix) {
+std::optional<std::string> LiveEngine::writeBoth(const Published& published, TimePoint at,
+                                                 const char* prefix) {
     try {
-        m_store.save(m_saved);
-        m_store.exportSnapshot(snapshot);
+        m_files.save(m_saved);
+        m_files.exportState(published.body, at, published.snapshot->schemaVersion, false);
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(prefix) + e.what();
@@ -330,8 +372,11 @@ void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int re
         const Creator creator = *it;
         Observation incoming = value;
         storeObservation(creator, incoming, result.wentLive);
-        result.snapshot = snapshotLocked(m_options.now());
-        result.storageError = writeBoth(result.snapshot, "Could not save tracking: ");
+        const TimePoint at = m_options.now();
+        const Published& published = publishedLocked(at);
+        result.snapshot = *published.snapshot;
+        result.snapshot.generatedAt = at;
+        result.storageError = writeBoth(published, at, "Could not save tracking: ");
     }
     onProgress(result);
 }

@@ -211,7 +211,7 @@ SavedTracking decodeSavedTracking(std::string_view bytes) {
     return json::parse(bytes).get<SavedTracking>();
 }
 
-std::string encodeSnapshot(const Snapshot& s) {
+std::string encodeSnapshotBody(const Snapshot& s) {
     std::string out;
     out.reserve(128 + s.creators.size() * 768);
     JsonTextWriter w(out, true);
@@ -227,12 +227,21 @@ std::string encodeSnapshot(const Snapshot& s) {
         w.endObject();
     }
     w.endArray();
-    w.key("generatedAt");
-    w.value(formatIsoDate(s.generatedAt));
-    w.key("schemaVersion");
-    w.value(static_cast<long long>(s.schemaVersion));
-    w.endObject();
+    return out; // the writer's object stays open: the tail closes it
+}
+
+std::string encodeSnapshotTail(TimePoint generatedAt, int schemaVersion) {
+    // The two members that follow "creators" at the top level, then the closing brace.
+    std::string out = ",\n  \"generatedAt\": \"";
+    out += formatIsoDate(generatedAt);
+    out += "\",\n  \"schemaVersion\": ";
+    out += std::to_string(schemaVersion);
+    out += "\n}";
     return out;
+}
+
+std::string encodeSnapshot(const Snapshot& s) {
+    return encodeSnapshotBody(s) + encodeSnapshotTail(s.generatedAt, s.schemaVersion);
 }
 
 Snapshot decodeSnapshot(std::string_view bytes) {

@@ -27,6 +27,10 @@ void from_json(const nlohmann::json& j, SavedTracking& t);
 std::string encodeSavedTracking(const SavedTracking& t);
 SavedTracking decodeSavedTracking(std::string_view bytes);
 std::string encodeSnapshot(const Snapshot& s);
+// encodeSnapshot in two parts, body + tail: everything up to the end of "creators" (what the file
+// shows), and the rest, which holds generatedAt.
+std::string encodeSnapshotBody(const Snapshot& s);
+std::string encodeSnapshotTail(TimePoint generatedAt, int schemaVersion);
 Snapshot decodeSnapshot(std::string_view bytes);
 
 } // namespace skyvane

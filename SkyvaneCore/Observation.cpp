@@ -10,9 +10,12 @@ Observation Observation::make(LiveState state, TimePoint checkedAt, double ttl) 
     return o;
 }
 
+bool Observation::ages() const {
+    return state == LiveState::live || state == LiveState::offline || noLiveShowDetected == true;
+}
+
 Observation Observation::effective(TimePoint at) const {
-    const bool ages = state == LiveState::live || state == LiveState::offline || noLiveShowDetected == true;
-    if (!ages || at <= expiresAt)
+    if (!ages() || at <= expiresAt)
         return *this;
     Observation aged = *this;
     aged.state = LiveState::unknown;

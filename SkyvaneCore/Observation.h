@@ -26,6 +26,8 @@ struct Observation {
 
     // As shown at `at`: live, offline and no-live-show results read as unknown once strictly past expiresAt.
     Observation effective(TimePoint at) const;
+    // Whether effective() ever changes this observation (at expiresAt).
+    bool ages() const;
 
     // "No live show detected" when flagged, otherwise the state's label.
     std::string statusLabel() const;

@@ -2,6 +2,7 @@
 
 #include "CreatorSnapshot.h"
 
+#include <memory>
 #include <vector>
 
 namespace skyvane {
@@ -14,5 +15,8 @@ struct Snapshot {
 
     bool operator==(const Snapshot&) const = default;
 };
+
+// One snapshot shared by the engine and its readers instead of copied; never changed once shared.
+using SharedSnapshot = std::shared_ptr<const Snapshot>;
 
 } // namespace skyvane

@@ -54,25 +54,53 @@ std::string readWholeFile(const std::filesystem::path& path) {
 }
 
 SavedTracking TrackingStore::load() const {
+    std::optional<TrackingBytes> onDisk;
+    return load(onDisk);
+}
+
+SavedTracking TrackingStore::load(std::optional<TrackingBytes>& onDisk) const {
+    onDisk.reset();
     const auto path = trackingFile();
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 && errno == ENOENT)
         return {};
-    return decodeSavedTracking(readWholeFile(path));
+    // Stamped before reading: a change while it is read makes the stamp stale, never the bytes.
+    const auto stamp = stampOf(path);
+    std::string bytes = readWholeFile(path);
+    SavedTracking tracking = decodeSavedTracking(bytes);
+    if (stamp)
+        onDisk = TrackingBytes{std::move(bytes), *stamp};
+    return tracking;
 }
 
 void TrackingStore::save(const SavedTracking& tracking) const {
-    write(encodeSavedTracking(tracking), "tracking.json", true);
+    saveEncoded(encodeSavedTracking(tracking));
 }
 
 void TrackingStore::exportSnapshot(const Snapshot& snapshot) const {
-    // Rewritten from memory every few seconds: atomic, but not worth an fsync.
-    write(encodeSnapshot(snapshot), "state.json", false);
+    const std::string bytes = encodeSnapshot(snapshot);
+    const std::string_view piece = bytes;
+    exportEncoded(std::span(&piece, 1));
 }
 
-void TrackingStore::write(std::string_view bytes, const char* name, bool durable) const {
+FileStamp TrackingStore::saveEncoded(std::string_view bytes) const {
+    return write(std::span(&bytes, 1), "tracking.json", true);
+}
+
+FileStamp TrackingStore::exportEncoded(std::span<const std::string_view> pieces) const {
+    // Rewritten from memory every few seconds: atomic, but not worth an fsync.
+    return write(pieces, "state.json", false);
+}
+
+FileStamp TrackingStore::write(std::span<const std::string_view> pieces, const char* name,
+                               bool durable) const {
     createPrivateDirectories(m_directory);
-    writeFileAtomically(m_directory / name, bytes, durable);
+    return writeFileAtomically(m_directory / name, pieces, durable);
+}
+
+void TrackingStore::removeStaleTemporaries() const {
+    static constexpr std::string_view kFiles[] = {"tracking.json", "state.json"};
+    skyvane::removeStaleTemporaries(m_directory, kFiles, std::chrono::minutes(1));
 }
 
 } // namespace skyvane

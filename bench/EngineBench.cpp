@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace skyvane;
@@ -101,10 +102,32 @@ std::unique_ptr<World> makeWorld(size_t n, LiveEngine::Options options = {}) {
     return world;
 }
 
+// Heartbeats ten seconds apart, as the loop makes them, while nothing the snapshot shows changes:
+// each one writes state.json again with its own generatedAt. The moments cycle within the results'
+// lifetime, so that every creator stays live.
+TimePoint beatTime(std::size_t i) {
+    return addSeconds(kNow, 10.0 * static_cast<double>(i % 17));
+}
+
 void BM_Heartbeat(benchmark::State& state) {
     auto world = makeWorld(static_cast<size_t>(state.range(0)));
+    std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(world->engine->heartbeat(kNow));
+        benchmark::DoNotOptimize(world->engine->heartbeat(beatTime(++i)));
+}
+
+// A heartbeat right after a change of what the snapshot shows (a creator's alerts switched):
+// built, encoded and written whole. The change itself is not timed.
+void BM_HeartbeatAfterChange(benchmark::State& state) {
+    auto world = makeWorld(static_cast<size_t>(state.range(0)));
+    const Uuid first = world->engine->creators().front().id;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        world->engine->setNotifications(i % 2 == 0, first);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(world->engine->heartbeat(beatTime(++i)));
+    }
 }
 
 // The floor: the heartbeat's bytes written to a temporary file in the same folder and renamed.
@@ -186,6 +209,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Heartbeat)->Apply(sizes);
 BENCHMARK(BM_HeartbeatFloor)->Apply(sizes);
+BENCHMARK(BM_HeartbeatAfterChange)->Apply(sizes);
 BENCHMARK(BM_Snapshot)->Apply(sizes);
 BENCHMARK(BM_EncodeSnapshot)->Apply(sizes);
 BENCHMARK(BM_RefreshPass)->Apply(sizes);
@@ -218,11 +242,54 @@ private:
 
 void printRatio(const char* what, std::optional<double> value, double target, const char* unit) {
     if (!value) {
-        std::printf("  %-44s (not run)\n", what);
+        std::printf("  %-50s (not run)\n", what);
         return;
     }
-    std::printf("  %-44s %10.2f%s  target <= %g%s  %s\n", what, *value, unit, target, unit,
+    std::printf("  %-50s %10.2f%s  target <= %g%s  %s\n", what, *value, unit, target, unit,
                 *value <= target ? "met" : "MISSED");
+}
+
+// What idle 10-second turns of the model's loop (heartbeat, then an unforced pass with nothing due)
+// write, told by the files' inodes: every write replaces its file with a new one.
+struct IdleWrites {
+    double trackingPerTurn = 0;
+    double statePerTurn = 0;
+    double turnsWritingStateTwice = 0;
+};
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+IdleWrites idleWrites(size_t creators) {
+    constexpr int kTurns = 5; // within the platform's 60-s interval: nothing is due
+    // The pass reads "the current moment" from the same clock as the heartbeat, as in the app.
+    auto clock = std::make_shared<TimePoint>(kNow);
+    auto world = makeWorld(creators, LiveEngine::Options{.now = [clock] { return *clock; }});
+    const TrackingStore store(world->dataFolder);
+    const LiveEngine::ProgressCallback onProgress = [](const RefreshResult&) {};
+    int tracking = 0, state = 0, twice = 0;
+    ino_t trackingInode = inodeOf(store.trackingFile()), stateInode = inodeOf(store.stateFile());
+    for (int turn = 1; turn <= kTurns; ++turn) {
+        const TimePoint at = addSeconds(kNow, 10.0 * turn);
+        *clock = at;
+        int stateThisTurn = 0;
+        auto look = [&] {
+            const ino_t t = inodeOf(store.trackingFile()), s = inodeOf(store.stateFile());
+            tracking += t != trackingInode;
+            stateThisTurn += s != stateInode;
+            trackingInode = t;
+            stateInode = s;
+        };
+        world->engine->heartbeat(at);
+        look();
+        world->engine->refresh(at, false, onProgress);
+        look();
+        state += stateThisTurn;
+        twice += stateThisTurn > 1;
+    }
+    return {double(tracking) / kTurns, double(state) / kTurns, double(twice)};
 }
 
 } // namespace
@@ -246,11 +313,20 @@ int main(int argc, char** argv) {
     printRatio("heartbeat / floor at 1,000 creators", ratio("BM_Heartbeat/1000", "BM_HeartbeatFloor/1000"), 2, "x");
     printRatio("heartbeat 10,000 / 1,000 creators", ratio("BM_Heartbeat/10000", "BM_Heartbeat/1000"), 12, "x");
     printRatio("merge of a pass of 1,000 results", merge ? std::optional(*merge / 1000) : std::nullopt, 1, " ms");
+    for (const size_t n : {size_t(0), size_t(1000)}) {
+        const IdleWrites idle = idleWrites(n);
+        const std::string suffix = " (" + std::to_string(n) + " creators)";
+        printRatio(("tracking.json written per idle turn" + suffix).c_str(), idle.trackingPerTurn, 0, "");
+        // tracking.json is the only file synced: the file and its folder, once per write.
+        printRatio(("fsyncs per idle turn" + suffix).c_str(), 2 * idle.trackingPerTurn, 0, "");
+        printRatio(("state.json written per idle turn" + suffix).c_str(), idle.statePerTurn, 1, "");
+        printRatio(("turns writing state.json twice" + suffix).c_str(), idle.turnsWritingStateTwice, 0, "");
+    }
     std::printf("\nFor reference\n");
     for (const char* n : {"10", "1000", "10000"}) {
         const std::string label = std::string("heartbeat / floor at ") + n;
         if (auto r = ratio(std::string("BM_Heartbeat/") + n, std::string("BM_HeartbeatFloor/") + n))
-            std::printf("  %-44s %10.2fx\n", label.c_str(), *r);
+            std::printf("  %-50s %10.2fx\n", label.c_str(), *r);
     }
     return 0;
 }

@@ -62,7 +62,9 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
         m_services.sleeper = std::make_shared<SteadySleeper>();
     m_workers.setMaxThreadCount(64); // sign-in and validation hold a worker while they wait
 
-    m_snapshot.generatedAt = m_services.now();
+    Snapshot empty;
+    empty.generatedAt = m_services.now();
+    m_snapshot = std::make_shared<const Snapshot>(std::move(empty));
     QSettings settings("Mossgate Applications", "Skyvane");
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
@@ -81,7 +83,10 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     observeWake();
     inBackground([this, auth = m_auth] {
         const bool connected = auth->connected();
-        return Done([this, connected] { setTwitchConnected(connected); });
+        return Done([this, connected] {
+            if (!m_twitchChanged) // a sign-in, import or disconnection since then knows better
+                setTwitchConnected(connected);
+        });
     });
 }
 
@@ -93,7 +98,7 @@ AppModel::~AppModel() {
     m_services.notifications->setDelegate(nullptr);
 }
 
-void AppModel::buildEngine() {
+bool AppModel::buildEngine() {
     static const QString kUnreadable = QStringLiteral("Could not read saved creators. Your file was preserved. ");
     TrackingStore store(m_services.dataDirectory);
     try {
@@ -101,9 +106,11 @@ void AppModel::buildEngine() {
         m_engine = std::make_shared<LiveEngine>(store, std::move(adapters),
                                                 LiveEngine::Options{.now = m_services.now});
     } catch (const std::exception& e) {
-        setMessage(kUnreadable + text(e.what()));
-        return;
+        setLoadProblem(kUnreadable + text(e.what()));
+        setMessage(m_loadProblem);
+        return false;
     }
+    setLoadProblem(QString());
     try {
         const SavedTracking saved = store.load();
         Snapshot first;
@@ -114,6 +121,27 @@ void AppModel::buildEngine() {
     } catch (const std::exception& e) {
         setMessage(kUnreadable + text(e.what()));
     }
+    return true;
+}
+
+bool AppModel::engineOrSayWhy() {
+    if (m_engine)
+        return true;
+    setMessage(m_loadProblem);
+    return false;
+}
+
+void AppModel::checkAgain(Done done) {
+    if (!done)
+        done = [] {};
+    if (m_engine)
+        return done();
+    const QString before = m_loadProblem;
+    if (!buildEngine())
+        return done();
+    if (m_message == before)
+        setMessage(QString());
+    refresh(false, std::move(done));
 }
 
 void AppModel::observeWake() {
@@ -154,14 +182,19 @@ void AppModel::loopTurn() {
         return next();
     inBackground([this, engine = m_engine, now = m_services.now, next] {
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return Done([this, beat = std::move(beat), next] {
                 setSnapshot(beat);
+                // A good heartbeat ends the failure line it had left showing.
+                if (m_heartbeatError && m_message == *m_heartbeatError)
+                    setMessage(QString());
+                m_heartbeatError.reset();
                 next();
             });
         } catch (const std::exception& e) {
             return Done([this, failure = text(e.what()), next] {
-                setMessage(QStringLiteral("Could not share status: ") + failure);
+                m_heartbeatError = QStringLiteral("Could not share status: ") + failure;
+                setMessage(*m_heartbeatError);
                 next();
             });
         }
@@ -169,6 +202,8 @@ void AppModel::loopTurn() {
 }
 
 void AppModel::refresh(bool force, Done done) {
+    if (!m_engine && force)
+        engineOrSayWhy(); // asked for by the user
     if (!m_engine || m_refreshing) {
         if (done)
             done();
@@ -193,8 +228,8 @@ void AppModel::applyRefresh(const RefreshResult& result) {
     reportStorage(result.storageError);
     if (!m_notificationsEnabled)
         return;
-    m_alerts.insert(m_alerts.end(), result.wentLive.begin(), result.wentLive.end());
-    postNextAlert();
+    for (const auto& entry : result.wentLive)
+        alertDue(entry);
 }
 
 void AppModel::reportStorage(const std::optional<std::string>& error) {
@@ -210,26 +245,43 @@ void AppModel::reportStorage(const std::optional<std::string>& error) {
     m_lastStorageError.reset();
 }
 
-// Alerts go out one at a time; a removal pending when an alert's turn comes skips it for good.
-void AppModel::postNextAlert() {
-    while (!m_posting && !m_alerts.empty()) {
-        CreatorSnapshot entry = std::move(m_alerts.front());
-        m_alerts.pop_front();
-        if (m_pendingRemovals.count(entry.creator.id))
-            continue;
-        m_posting = true;
-        notify(entry, [this] {
-            m_posting = false;
-            postNextAlert();
-        });
+// An alert is decided when it is due, from the watchlist as it is then: none for a creator whose
+// removal completed; one whose removal is still running waits for its outcome.
+void AppModel::alertDue(const CreatorSnapshot& entry) {
+    const Uuid& id = entry.creator.id;
+    if (m_removed.count(id))
+        return;
+    if (m_pendingRemovals.count(id)) {
+        m_deferredAlerts[id].push_back(entry);
+        return;
     }
+    notify(entry);
 }
 
-void AppModel::notify(const CreatorSnapshot& entry, Done done) {
+// A removal has ended: its creator's waiting alerts are dropped with it, or posted when it stays.
+void AppModel::endRemoval(const Uuid& id, bool removed) {
+    std::vector<CreatorSnapshot> waiting;
+    if (auto it = m_deferredAlerts.find(id); it != m_deferredAlerts.end()) {
+        waiting = std::move(it->second);
+        m_deferredAlerts.erase(it);
+    }
+    if (removed) {
+        m_removed.insert(id);
+        return;
+    }
+    if (m_notificationsEnabled)
+        for (const auto& entry : waiting)
+            notify(entry);
+}
+
+// Alerts go out without waiting for each other; the center bounds each one's wait.
+void AppModel::notify(const CreatorSnapshot& entry) {
     const Creator& creator = entry.creator;
     const Observation& seen = entry.observation;
     NotificationRequest request;
     request.identifier = text(creator.id.string() + "-" + seen.sessionID.value_or("live"));
+    if (!m_alerted.insert(request.identifier).second)
+        return; // this session was alerted already
     request.content.title = text(seen.displayName.value_or(creator.name)) + QStringLiteral(" is live");
     request.content.body = seen.title ? text(*seen.title)
                                       : QStringLiteral("Watch on ") + text(std::string(platformName(creator.platform))) +
@@ -240,17 +292,15 @@ void AppModel::notify(const CreatorSnapshot& entry, Done done) {
     };
     request.content.sound = true;
     QPointer<AppModel> self(this);
-    m_services.notifications->add(request, [self, done](std::optional<QString> error) {
-        if (!self)
-            return;
-        if (error)
+    m_services.notifications->add(request, [self](std::optional<QString> error) {
+        if (self && error)
             self->setMessage(QStringLiteral("A live notification could not be delivered: ") + *error);
-        done();
     });
 }
 
 int AppModel::liveCount() const {
-    return static_cast<int>(std::count_if(m_snapshot.creators.begin(), m_snapshot.creators.end(), [&](const auto& e) {
+    const auto& creators = m_snapshot->creators;
+    return static_cast<int>(std::count_if(creators.begin(), creators.end(), [&](const auto& e) {
         return !m_pendingRemovals.count(e.creator.id) && e.observation.state == LiveState::live &&
                e.creator.notifications;
     }));
@@ -258,7 +308,7 @@ int AppModel::liveCount() const {
 
 std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
     std::vector<CreatorSnapshot> list;
-    for (const auto& e : m_snapshot.creators)
+    for (const auto& e : m_snapshot->creators)
         if (!m_pendingRemovals.count(e.creator.id))
             list.push_back(e);
     QCollator collator;
@@ -275,6 +325,10 @@ std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
 void AppModel::dismissMessage() { setMessage(QString()); }
 
 void AppModel::setSnapshot(Snapshot snapshot) {
+    setSnapshot(std::make_shared<const Snapshot>(std::move(snapshot)));
+}
+
+void AppModel::setSnapshot(SharedSnapshot snapshot) {
     m_snapshot = std::move(snapshot);
     emit snapshotChanged();
 }
@@ -323,6 +377,13 @@ void AppModel::setPending(const Uuid& id, bool pending) {
     else
         m_pendingRemovals.erase(id);
     emit snapshotChanged(); // the derived lists change
+}
+
+void AppModel::setLoadProblem(const QString& text) {
+    if (text.isNull() == m_loadProblem.isNull() && text == m_loadProblem)
+        return;
+    m_loadProblem = text;
+    emit loadProblemChanged();
 }
 
 void AppModel::setWindowPresenter(std::unique_ptr<WindowPresenter> presenter) { m_windows = std::move(presenter); }

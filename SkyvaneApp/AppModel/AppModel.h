@@ -21,9 +21,9 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
-#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,6 +58,8 @@ class AppModel : public QObject {
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled NOTIFY notificationsEnabledChanged)
     Q_PROPERTY(QString twitchClientID READ twitchClientID CONSTANT)
+    // Why the saved creators could not be loaded (null: they were); stays until checkAgain() loads them.
+    Q_PROPERTY(QString loadProblem READ loadProblem NOTIFY loadProblemChanged)
 
 public:
     // What the model is built from. secrets, http, notifications, loginItem and urlOpener are
@@ -96,7 +98,7 @@ public:
     ~AppModel() override;
 
     // Published state.
-    const Snapshot& snapshot() const { return m_snapshot; }
+    const Snapshot& snapshot() const { return *m_snapshot; }
     QString message() const { return m_message; }
     bool refreshing() const { return m_refreshing; }
     bool twitchConnected() const { return m_twitchConnected; }
@@ -105,6 +107,7 @@ public:
     bool whatnotExperiment() const { return m_whatnotExperiment; }
     bool launchAtLogin() const { return m_launchAtLogin; }
     bool notificationsEnabled() const { return m_notificationsEnabled; }
+    QString loadProblem() const { return m_loadProblem; }
 
     // Live entries with alerts on, removals in progress left out. Changes with snapshotChanged.
     int liveCount() const;
@@ -114,6 +117,9 @@ public:
 
     // Clears the message line (the views' dismiss).
     void dismissMessage();
+    // Tries again to load the saved creators that could not be read, without a restart; `done`
+    // once it has (and, when they loaded, after the first refresh).
+    void checkAgain(Done done = {});
 
     // One refresh pass (forced: also platforms not yet due); `done` after its final result was
     // applied, or at once without an engine or while a pass started here runs.
@@ -157,19 +163,23 @@ signals:
     void whatnotExperimentChanged();
     void launchAtLoginChanged();
     void notificationsEnabledChanged();
+    void loadProblemChanged();
 
 private:
     // Start-up and loop (AppModel.cpp).
-    void buildEngine();
+    bool buildEngine();
+    bool engineOrSayWhy(); // false, with the reason in `message`, while there is no engine
     void observeWake();
     void loopTurn();
     void applyRefresh(const RefreshResult& result);
     void reportStorage(const std::optional<std::string>& error);
-    void postNextAlert();
-    void notify(const CreatorSnapshot& entry, Done done);
+    void alertDue(const CreatorSnapshot& entry);
+    void endRemoval(const Uuid& id, bool removed);
+    void notify(const CreatorSnapshot& entry);
 
     // Setters that announce changes.
     void setSnapshot(Snapshot snapshot);
+    void setSnapshot(SharedSnapshot snapshot); // shared with the engine, not copied
     void setMessage(const QString& text);
     void setRefreshing(bool value);
     void setTwitchConnected(bool value);
@@ -178,6 +188,7 @@ private:
     void setLaunchAtLoginValue(bool value);
     void setNotificationsValue(bool value);
     void setPending(const Uuid& id, bool pending);
+    void setLoadProblem(const QString& text);
 
     // Actions (AppModelActions.cpp).
     void addValidated(Creator creator, CreatorValidation validation, std::optional<std::string> avatar, AddDone done);
@@ -189,18 +200,22 @@ private:
     void storeSecret(const std::string& account, const std::string& value, Platform platform,
                      QString success, Done done);
     void invalidateAndRefresh(Platform platform, Done done);
+    void openLink(const std::string& url, std::function<void(QString failure)> failed);
+    bool storeSetting(const char* key, bool value, bool previous);
+    void authorizationAnswered(const Authorization& answer);
 
     // Runs `work` on a worker thread, then the continuation it returns on the GUI thread.
     // `work` must not throw.
     void inBackground(std::function<Done()> work);
 
     Services m_services;
-    Snapshot m_snapshot;
+    SharedSnapshot m_snapshot;
     QString m_message;
     std::set<Uuid> m_pendingRemovals;
     std::optional<QString> m_lastStorageError;
     bool m_refreshing = false;
     bool m_twitchConnected = false;
+    bool m_twitchChanged = false; // set by the connection actions; the start-up check then yields
     QString m_connectionMessage = QStringLiteral("");
     bool m_connecting = false;
     bool m_whatnotExperiment = false;
@@ -212,8 +227,12 @@ private:
     std::shared_ptr<LoginTask> m_loginTask;
     std::unique_ptr<NotificationDelegate> m_notificationDelegate;
     std::unique_ptr<WindowPresenter> m_windows;
-    std::deque<CreatorSnapshot> m_alerts; // waiting to be posted, in order
-    bool m_posting = false;
+    QString m_loadProblem;
+    std::optional<QString> m_heartbeatError; // the "Could not share status" line last shown
+    std::set<Uuid> m_removed;                                      // removals completed in this run
+    std::map<Uuid, std::vector<CreatorSnapshot>> m_deferredAlerts; // due while a removal ran
+    std::set<QString> m_alerted;                                   // identifiers posted in this run
+    int m_alertsChoice = 0; // counts setNotifications calls; the last one wins
     QThreadPool m_workers;
 };
 

@@ -9,6 +9,8 @@
 #include "TwitchAuth.h"
 #include "Url.h"
 
+#include <QPointer>
+
 namespace skyvane {
 
 namespace {
@@ -36,7 +38,7 @@ std::optional<std::string> keptAvatar(const std::optional<std::string>& url) {
 void AppModel::add(Platform platform, const QString& handle, const QString& name, AddDone done) {
     if (!done)
         done = [](bool) {};
-    if (!m_engine)
+    if (!engineOrSayWhy())
         return done(false);
     Creator creator;
     try {
@@ -97,7 +99,7 @@ void AppModel::addValidated(Creator creator, CreatorValidation validation, std::
 void AppModel::remove(const Uuid& id, Done done) {
     if (!done)
         done = [] {};
-    if (!m_engine || m_pendingRemovals.count(id))
+    if (!engineOrSayWhy() || m_pendingRemovals.count(id))
         return done();
     setPending(id, true);
     inBackground([this, engine = m_engine, now = m_services.now, id, done] {
@@ -111,11 +113,13 @@ void AppModel::remove(const Uuid& id, Done done) {
                     "Couldn\u2019t save this removal. The creator is still in your list. Please try again.");
                 setMessage(*m_lastStorageError);
                 setPending(id, false);
+                endRemoval(id, false);
                 done();
             });
         }
         Snapshot after = engine->snapshot(now());
         return Done([this, after = std::move(after), id, done] {
+            endRemoval(id, true);
             setSnapshot(after);
             reportStorage(std::nullopt);
             removeSaved(id, done);
@@ -127,7 +131,7 @@ void AppModel::remove(const Uuid& id, Done done) {
 void AppModel::removeSaved(const Uuid& id, Done done) {
     inBackground([this, engine = m_engine, now = m_services.now, id, done] {
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return Done([this, beat = std::move(beat), id, done] {
                 setSnapshot(beat);
                 setPending(id, false);
@@ -148,7 +152,7 @@ void AppModel::removeSaved(const Uuid& id, Done done) {
 void AppModel::toggleNotifications(const CreatorSnapshot& entry, Done done) {
     if (!done)
         done = [] {};
-    if (!m_engine)
+    if (!engineOrSayWhy())
         return done();
     inBackground([this, engine = m_engine, now = m_services.now, on = !entry.creator.notifications,
                   id = entry.creator.id, done]() -> Done {
@@ -164,7 +168,7 @@ void AppModel::toggleNotifications(const CreatorSnapshot& entry, Done done) {
             return fail(e);
         }
         try {
-            Snapshot beat = engine->heartbeat(now());
+            SharedSnapshot beat = engine->heartbeat(now());
             return [this, beat = std::move(beat), done] {
                 setSnapshot(beat);
                 done();
@@ -177,10 +181,18 @@ void AppModel::toggleNotifications(const CreatorSnapshot& entry, Done done) {
 
 void AppModel::open(const CreatorSnapshot& entry) {
     const std::string url = entry.observation.streamURL.value_or(entry.creator.profileURL());
-    if (SafeLink::allows(url, entry.creator.platform))
-        m_services.urlOpener->open(url);
-    else
-        setMessage(QStringLiteral("The platform returned an invalid stream link."));
+    if (!SafeLink::allows(url, entry.creator.platform))
+        return setMessage(QStringLiteral("The platform returned an invalid stream link."));
+    openLink(url, [this](const QString& failure) { setMessage(failure); });
+}
+
+// Opens a checked link; `failed` gets the text to show when the browser could not be opened.
+void AppModel::openLink(const std::string& url, std::function<void(QString failure)> failed) {
+    QPointer<AppModel> self(this);
+    m_services.urlOpener->openReporting(url, [self, failed = std::move(failed)](std::optional<std::string> failure) {
+        if (self && failure)
+            failed(QStringLiteral("Could not open your browser: ") + toQString(*failure));
+    });
 }
 
 } // namespace skyvane

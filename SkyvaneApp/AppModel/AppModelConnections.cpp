@@ -4,6 +4,7 @@
 
 #include "Platform/QtText.h"
 #include "AdapterError.h"
+#include "AsciiText.h"
 #include "CancelledError.h"
 #include "KeychainVault.h"
 #include "LiveEngine.h"
@@ -13,33 +14,23 @@
 
 #include <QPointer>
 #include <QSettings>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 
 namespace skyvane {
 
 namespace {
 
-void storeSetting(const char* key, const QVariant& value) {
+void writeSetting(const char* key, const QVariant& value) {
     QSettings settings("Mossgate Applications", "Skyvane");
     settings.setValue(key, value);
     settings.sync(); // the Whatnot integration reads it from a worker at its next check
 }
 
-// Non-empty, at most 100 user-perceived characters, each one numeric.
-bool isPageID(const QString& page) {
-    if (page.isEmpty())
-        return false;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, page);
-    int count = 0;
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-        if (++count > 100 || !QChar::isNumber(page.mid(start, end - start).toUcs4().value(0)))
-            return false;
-        start = end;
-    }
-    return true;
-}
+// The rule of a Facebook creator's handle: 1 to 100 ASCII digits.
+bool isPageID(const QString& page) { return page.size() <= 100 && isAsciiDigits(page.toStdString()); }
+
+const QString kSettingNotSaved =
+    QStringLiteral("Could not save this setting. Check that your settings folder can be written.");
 
 } // namespace
 
@@ -47,7 +38,7 @@ void AppModel::connectTwitch(const QString& clientID) {
     if (m_loginTask)
         m_loginTask->stop.request_stop();
     const QString trimmed = clientID.trimmed();
-    storeSetting("twitchClientID", trimmed);
+    writeSetting("twitchClientID", trimmed);
     setConnecting(true);
     setConnectionMessage(QStringLiteral("Requesting a secure sign-in code\u2026"));
     m_loginTask = std::make_shared<LoginTask>();
@@ -55,7 +46,7 @@ void AppModel::connectTwitch(const QString& clientID) {
 }
 
 void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::string& clientID) {
-    inBackground([this, task, clientID, auth = m_auth, opener = m_services.urlOpener] {
+    inBackground([this, task, clientID, auth = m_auth] {
         const std::stop_token stop = task->stop.get_token();
         try {
             const DeviceCode code = auth->begin(clientID, stop);
@@ -65,25 +56,34 @@ void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::stri
                 throw AdapterError::invalidResponse();
             QMetaObject::invokeMethod(
                 this,
-                [this, code, opener] {
+                [this, task, code] {
                     setConnectionMessage(QStringLiteral("Enter ") + toQString(code.user_code) +
                                          QStringLiteral(" in Twitch. Waiting for approval\u2026"));
-                    opener->open(code.verification_uri);
+                    // Without a browser the user can still open the page by hand.
+                    openLink(code.verification_uri, [this, task, code](const QString& failure) {
+                        if (m_loginTask == task && !task->finished)
+                            setConnectionMessage(failure + QStringLiteral(" Open ") +
+                                                 toQString(code.verification_uri) + QStringLiteral(" and enter ") +
+                                                 toQString(code.user_code) +
+                                                 QStringLiteral(" there. Waiting for approval\u2026"));
+                    });
                 },
                 Qt::QueuedConnection);
             auth->complete(clientID, code, stop);
-        } catch (const CancelledError&) {
-            return Done([this, task] {
-                setConnectionMessage(QStringLiteral("Sign-in cancelled."));
-                finishSignIn(task);
-            });
         } catch (const std::exception& e) {
+            // Whatever a cancelled sign-in ends with (a stopped request included), it was cancelled.
+            if (stop.stop_requested() || dynamic_cast<const CancelledError*>(&e))
+                return Done([this, task] {
+                    setConnectionMessage(QStringLiteral("Sign-in cancelled."));
+                    finishSignIn(task);
+                });
             return Done([this, task, failure = toQString(e.what())] {
                 setConnectionMessage(failure);
                 finishSignIn(task);
             });
         }
         return Done([this, task] {
+            m_twitchChanged = true;
             setTwitchConnected(true);
             setConnectionMessage(QStringLiteral("Connected to Twitch."));
             invalidateAndRefresh(Platform::twitch, [this, task] { finishSignIn(task); });
@@ -119,6 +119,7 @@ void AppModel::disconnectTwitch(Done done) {
                 });
             }
             return Done([this, done] {
+                m_twitchChanged = true;
                 setTwitchConnected(false);
                 setConnectionMessage(QStringLiteral("Disconnected."));
                 invalidateAndRefresh(Platform::twitch, done);
@@ -147,6 +148,7 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
             });
         }
         return Done([this, done] {
+            m_twitchChanged = true;
             setTwitchConnected(true);
             setConnectionMessage(QStringLiteral("Token validated and saved in Keychain."));
             invalidateAndRefresh(Platform::twitch, done);
@@ -212,10 +214,29 @@ void AppModel::invalidateAndRefresh(Platform platform, Done done) {
     });
 }
 
+// Stores a toggle's value; when it cannot be saved, the stored value stays, the toggle shows it
+// again and the message says so.
+bool AppModel::storeSetting(const char* key, bool value, bool previous) {
+    QSettings settings("Mossgate Applications", "Skyvane");
+    settings.setValue(key, value);
+    settings.sync();
+    if (settings.status() == QSettings::NoError)
+        return true;
+    settings.setValue(key, previous); // readers in this process must not see the unsaved value
+    setMessage(kSettingNotSaved);
+    return false;
+}
+
 void AppModel::setWhatnotExperiment(bool enabled, Done done) {
+    const bool previous = m_whatnotExperiment;
+    if (!storeSetting("whatnotExperiment", enabled, previous)) {
+        emit whatnotExperimentChanged(); // the toggle springs back
+        if (done)
+            done();
+        return;
+    }
     m_whatnotExperiment = enabled;
     emit whatnotExperimentChanged();
-    storeSetting("whatnotExperiment", enabled);
     invalidateAndRefresh(Platform::whatnot, std::move(done));
 }
 
@@ -240,22 +261,42 @@ void AppModel::setLaunchAtLogin(bool enabled) {
 void AppModel::setNotifications(bool enabled, Done done) {
     if (!done)
         done = [] {};
+    const int choice = ++m_alertsChoice; // an answer to an earlier choice changes nothing
     if (!enabled) {
-        setNotificationsValue(false);
-        storeSetting("notificationsEnabled", false);
+        if (storeSetting("notificationsEnabled", false, m_notificationsEnabled))
+            setNotificationsValue(false);
+        else
+            setNotificationsValue(m_notificationsEnabled);
         return done();
     }
     QPointer<AppModel> self(this);
-    m_services.notifications->requestAuthorization([self, done](bool granted) {
-        if (!self)
-            return;
-        self->setNotificationsValue(granted);
-        storeSetting("notificationsEnabled", granted);
-        if (!granted)
-            self->setMessage(QStringLiteral("Notifications are disabled on your computer. Enable Skyvane in your "
-                                            "desktop\u2019s notification settings."));
+    m_services.notifications->requestAuthorization([self, choice, done](Authorization answer) {
+        if (self && choice == self->m_alertsChoice)
+            self->authorizationAnswered(answer);
         done();
     });
+}
+
+void AppModel::authorizationAnswered(const Authorization& answer) {
+    switch (answer.outcome) {
+    case Authorization::Outcome::granted:
+        setNotificationsValue(storeSetting("notificationsEnabled", true, m_notificationsEnabled) ||
+                              m_notificationsEnabled);
+        return;
+    case Authorization::Outcome::denied:
+        if (storeSetting("notificationsEnabled", false, m_notificationsEnabled)) {
+            setNotificationsValue(false);
+            setMessage(QStringLiteral("Notifications are disabled on your computer. Enable Skyvane in your "
+                                      "desktop\u2019s notification settings."));
+        } else {
+            setNotificationsValue(m_notificationsEnabled);
+        }
+        return;
+    case Authorization::Outcome::failed:
+        setMessage(answer.failure); // nothing was decided: the old value stays
+        setNotificationsValue(m_notificationsEnabled);
+        return;
+    }
 }
 
 QString AppModel::twitchClientID() const { return toQString(m_services.builtInTwitchClientID); }

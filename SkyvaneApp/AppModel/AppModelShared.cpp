@@ -35,7 +35,12 @@ AppModel& AppModel::shared() {
         services.readPage = [client, probe](const std::string& url, Platform platform, std::stop_token stop) {
             return probe->read(url, platform, stop);
         };
-        services.notifications = std::make_shared<FreedesktopNotificationCenter>();
+        // Kept beside the watchlist, so a click on an alert from an earlier run still opens its link.
+        services.notifications = std::make_shared<FreedesktopNotificationCenter>(
+            QDBusConnection::sessionBus(), FreedesktopNotificationCenter::Options{
+                                               .callTimeoutMs = 4000,
+                                               .deliveredFile = services.dataDirectory / "notifications.json",
+                                               .now = {}});
         services.loginItem =
             std::make_shared<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath().toStdString());
         services.urlOpener = std::make_shared<ProcessUrlOpener>();

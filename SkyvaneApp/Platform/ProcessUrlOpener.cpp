@@ -5,9 +5,24 @@
 #include <QStringList>
 #include <QTimer>
 #include <memory>
-#include <utility>
 
 namespace skyvane {
+
+namespace {
+const std::string kNoOpener = "No program to open links was found.";
+constexpr int kStillRunningMs = 5000;
+constexpr qsizetype kKeptOutput = 4096;
+} // namespace
+
+bool ProcessUrlOpener::saysNoHandler(const QByteArray& output) {
+    const QByteArray text = output.toLower();
+    // xdg-open, gio open and kde-open, when nothing is registered for the file's type.
+    for (const char* phrase : {"no handler", "no application is registered", "no method available",
+                               "no application to open", "no such application"})
+        if (text.contains(phrase))
+            return true;
+    return false;
+}
 
 ProcessUrlOpener::ProcessUrlOpener() {
 #ifdef __APPLE__
@@ -25,52 +40,59 @@ ProcessUrlOpener::ProcessUrlOpener() {
 ProcessUrlOpener::ProcessUrlOpener(std::string program, std::vector<std::string> arguments)
     : m_program(std::move(program)), m_arguments(std::move(arguments)) {}
 
-bool ProcessUrlOpener::open(const std::string& url) {
+namespace {
+QStringList argumentsFor(const std::vector<std::string>& before, const std::string& url) {
     QStringList arguments;
-    for (const auto& argument : m_arguments)
+    for (const auto& argument : before)
         arguments << QString::fromStdString(argument);
     arguments << QString::fromStdString(url);
-    return QProcess::startDetached(QString::fromStdString(m_program), arguments);
+    return arguments;
+}
+} // namespace
+
+bool ProcessUrlOpener::open(const std::string& url) {
+    return QProcess::startDetached(QString::fromStdString(m_program), argumentsFor(m_arguments, url));
 }
 
-bool ProcessUrlOpener::saysNoHandler(const QByteArray& output) {
-    const QByteArray text = output.toLower();
-    // xdg-open, gio open and kde-open, when nothing is registered for the file's type.
-    for (const char* phrase : {"no handler", "no application is registered", "no method available",
-                               "no application to open", "no such application"})
-        if (text.contains(phrase))
-            return true;
-    return false;
-}
-
-void ProcessUrlOpener::openChecked(const std::string& url, Opened opened) {
+void ProcessUrlOpener::openReporting(const std::string& url, OpenDone done) {
     auto* process = new QProcess;
     process->setProgram(QString::fromStdString(m_program));
-    QStringList arguments;
-    for (const auto& argument : m_arguments)
-        arguments << QString::fromStdString(argument);
-    process->setArguments(arguments << QString::fromStdString(url));
-    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setArguments(argumentsFor(m_arguments, url));
     process->setStandardInputFile(QProcess::nullDevice());
-    // Answered once: by the exit, a failure to start, or the time limit.
-    auto answer = std::make_shared<Opened>(std::move(opened));
-    auto reply = [answer](bool ok) {
-        if (*answer)
-            std::exchange(*answer, nullptr)(ok);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // The tail of what it says, for a "no handler" answer that still exits with 0.
+    auto said = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyRead, [process, said] {
+        said->append(process->readAll());
+        if (said->size() > kKeptOutput)
+            said->remove(0, said->size() - kKeptOutput);
+    });
+    // Reported once. An opener that is still running after a while (some run the browser in the
+    // foreground) counts as having handed the link on; it is left running and freed when it exits.
+    auto pending = std::make_shared<OpenDone>(std::move(done));
+    auto report = [pending](std::optional<std::string> failure) {
+        if (auto fn = std::exchange(*pending, nullptr))
+            fn(std::move(failure));
     };
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, reply](QProcess::ProcessError error) {
-                         if (error == QProcess::FailedToStart) {
-                             reply(false);
-                             process->deleteLater();
-                         }
-                     });
-    QObject::connect(
-        process, &QProcess::finished, process, [process, reply](int code, QProcess::ExitStatus status) {
-            reply(status == QProcess::NormalExit && code == 0 && !saysNoHandler(process->readAll()));
+    QObject::connect(process, &QProcess::errorOccurred, [process, report](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            report(kNoOpener);
             process->deleteLater();
-        });
-    QTimer::singleShot(kAnswerSeconds * 1000, process, [reply] { reply(true); });
+        }
+    });
+    QObject::connect(process, &QProcess::finished, [process, report, said](int code, QProcess::ExitStatus status) {
+        said->append(process->readAll());
+        if (status != QProcess::NormalExit)
+            report("The link opener stopped unexpectedly.");
+        else if (code != 0)
+            report("The link opener failed (exit status " + std::to_string(code) + ").");
+        else if (saysNoHandler(*said))
+            report("No program on this computer opens this kind of file.");
+        else
+            report(std::nullopt);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kStillRunningMs, process, [report] { report(std::nullopt); });
     process->start();
 }
 

@@ -3,14 +3,15 @@
 #include "UrlOpener.h"
 
 #include <QByteArray>
+
 #include <string>
 #include <vector>
 
 namespace skyvane {
 
-// Opens links with the desktop's opener program, started detached with the link as one argument
-// of its own (never through a shell). Keeps no state; open() from any thread, openChecked() from
-// a thread with a Qt event loop.
+// Opens links with the desktop's opener program, started with the link as one argument of its own
+// (never through a shell). Keeps no state; open(url) from any thread; openReporting on a thread
+// with an event loop, which it reports on once the opener has exited.
 class ProcessUrlOpener : public UrlOpener {
 public:
     // The desktop's opener: "xdg-open" when on PATH, else "gio open" (macOS: "open").
@@ -19,12 +20,9 @@ public:
     ProcessUrlOpener(std::string program, std::vector<std::string> arguments);
 
     bool open(const std::string& url) override;
-    // Runs the opener and waits for its answer without blocking: a start failure, a crash, a
-    // non-zero exit status or a "no handler" answer count as not opened. An opener still running
-    // after `kAnswerSeconds` has handed the file to its program: opened. Needs a Qt event loop.
-    void openChecked(const std::string& url, Opened opened) override;
-
-    static constexpr int kAnswerSeconds = 10;
+    // Fails when the opener cannot be started, exits with a non-zero status or answers that no
+    // program handles the file.
+    void openReporting(const std::string& url, OpenDone done) override;
     // Whether the opener's output says no program handles the file.
     static bool saysNoHandler(const QByteArray& output);
 

@@ -12,6 +12,7 @@ AppModelTrackerSource::AppModelTrackerSource(AppModel& model, QObject* parent)
     connect(&model, &AppModel::twitchConnectedChanged, this, &TrackerSource::connectionChanged);
     connect(&model, &AppModel::connectingChanged, this, &TrackerSource::connectionChanged);
     connect(&model, &AppModel::connectionMessageChanged, this, &TrackerSource::connectionChanged);
+    connect(&model, &AppModel::loadProblemChanged, this, &TrackerSource::loadProblemChanged);
 }
 
 int AppModelTrackerSource::liveCount() const { return m_model.liveCount(); }
@@ -23,6 +24,8 @@ bool AppModelTrackerSource::twitchConnected() const { return m_model.twitchConne
 bool AppModelTrackerSource::connecting() const { return m_model.connecting(); }
 QString AppModelTrackerSource::connectionMessage() const { return m_model.connectionMessage(); }
 bool AppModelTrackerSource::platformAvailable(Platform platform) const { return m_model.platformAvailable(platform); }
+QString AppModelTrackerSource::loadProblem() const { return m_model.loadProblem(); }
+void AppModelTrackerSource::checkAgain() { m_model.checkAgain(); }
 
 void AppModelTrackerSource::refresh() { m_model.refresh(true); }
 void AppModelTrackerSource::showSettings() { m_model.showSettings(); }

@@ -22,6 +22,7 @@ public:
     bool connecting() const override;
     QString connectionMessage() const override;
     bool platformAvailable(Platform platform) const override;
+    QString loadProblem() const override;
 
     void refresh() override;
     void showSettings() override;
@@ -31,6 +32,7 @@ public:
     void dismissMessage() override;
     void connectTwitch(const QString& clientID) override;
     void add(Platform platform, const QString& handle, const QString& name, AddDone done) override;
+    void checkAgain() override;
 
 private:
     AppModel& m_model;

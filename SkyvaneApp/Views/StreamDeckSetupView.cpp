@@ -130,10 +130,10 @@ void StreamDeckSetupView::primaryAction() {
     }
     // The desktop answers later; a success takes back an earlier failure, which no longer holds.
     QPointer<StreamDeckSetupView> self(this);
-    m_services.opener->openChecked(url.toStdString(), [self](bool opened) {
+    m_services.opener->openReporting(url.toStdString(), [self](std::optional<std::string> failure) {
         if (!self)
             return;
-        if (opened)
+        if (!failure)
             self->clearMessage();
         else
             self->setMessage(refusedText());

@@ -30,6 +30,8 @@ public:
     virtual bool connecting() const = 0;
     virtual QString connectionMessage() const = 0;
     virtual bool platformAvailable(Platform platform) const = 0;
+    // Why the saved creators could not be loaded (null: they were).
+    virtual QString loadProblem() const { return {}; }
 
     virtual void refresh() = 0; // forced
     virtual void showSettings() = 0;
@@ -39,12 +41,14 @@ public:
     virtual void dismissMessage() = 0;
     virtual void connectTwitch(const QString& clientID) = 0;
     virtual void add(Platform platform, const QString& handle, const QString& name, AddDone done) = 0;
+    virtual void checkAgain() {} // tries loading the saved creators again
 
 signals:
     void creatorsChanged(); // liveCount and sortedCreators
     void messageChanged();
     void refreshingChanged();
     void connectionChanged(); // twitchConnected, connecting, connectionMessage
+    void loadProblemChanged();
 };
 
 } // namespace skyvane

@@ -65,6 +65,7 @@ TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<
     column->addWidget(m_list = buildList());
     m_form = new AddCreatorForm(*m_source, this);
     column->addWidget(m_form);
+    column->addWidget(buildProblem());
     column->addWidget(buildBanner());
     column->addWidget(divider(this));
     column->addWidget(buildToolbar());
@@ -74,6 +75,7 @@ TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<
     connect(m_source.get(), &TrackerSource::creatorsChanged, this, &TrackerView::showCreators);
     connect(m_source.get(), &TrackerSource::refreshingChanged, this, &TrackerView::showRefreshing);
     connect(m_source.get(), &TrackerSource::messageChanged, this, &TrackerView::showMessage);
+    connect(m_source.get(), &TrackerSource::loadProblemChanged, this, &TrackerView::showMessage);
     showCreators();
     showRefreshing();
     showMessage();
@@ -315,6 +317,24 @@ void TrackerView::showMenu(const CreatorSnapshot& entry, const QPoint& globalPos
     menu->popup(globalPos);
 }
 
+QWidget* TrackerView::buildProblem() {
+    m_problem = new QWidget(this);
+    m_problem->setObjectName("loadProblem");
+    auto* layout = row(m_problem, 12, 12, 12, 12);
+    m_problemText = PopoverStyle::plainLabel({}, m_problem, PopoverStyle::caption());
+    m_problemText->setObjectName("loadProblemText");
+    m_problemText->setWordWrap(true);
+    m_problemText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_problemText, 1, Qt::AlignTop);
+    auto* retry = new QPushButton(tr("Check again"), m_problem);
+    retry->setObjectName("checkAgain");
+    retry->setFont(PopoverStyle::caption());
+    connect(retry, &QPushButton::clicked, this, [this] { m_source->checkAgain(); });
+    layout->addWidget(retry, 0, Qt::AlignTop);
+    return m_problem;
+}
+
 void TrackerView::showRefreshing() {
     const bool refreshing = m_source->refreshing();
     m_spinner->setVisible(refreshing);
@@ -323,9 +343,12 @@ void TrackerView::showRefreshing() {
 }
 
 void TrackerView::showMessage() {
-    const QString message = m_source->message();
+    const QString message = m_source->message(), problem = m_source->loadProblem();
+    m_problemText->setText(problem);
+    m_problem->setVisible(!problem.isNull());
     m_message->setText(message);
-    m_banner->setVisible(!message.isEmpty()); // an empty banner would say nothing
+    // An empty banner would say nothing; the load problem shows once, in its own line.
+    m_banner->setVisible(!message.isEmpty() && message != problem);
     fitList();
 }
 

@@ -55,6 +55,7 @@ private:
     QWidget* buildStatusLine();
     QWidget* buildEmptyState();
     QWidget* buildBanner();
+    QWidget* buildProblem();
     QWidget* buildToolbar();
     QWidget* buildFooter(std::shared_ptr<UrlOpener> opener);
     QScrollArea* buildList();
@@ -81,6 +82,8 @@ private:
     QWidget* m_empty = nullptr;
     QScrollArea* m_list = nullptr;
     AddCreatorForm* m_form = nullptr;
+    QWidget* m_problem = nullptr; // why the saved creators are not shown, until they are
+    QLabel* m_problemText = nullptr;
     QWidget* m_banner = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_addToggle = nullptr;

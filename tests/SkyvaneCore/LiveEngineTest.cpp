@@ -180,7 +180,7 @@ TEST_F(LiveEngineTest, SnapshotShowsPlaceholdersAndAgesResults) {
     e->refresh(at(0), false);
     EXPECT_EQ(observationOf(e->snapshot(at(180)), a).state, LiveState::live);
     EXPECT_EQ(observationOf(e->snapshot(at(181)), a).message, "Last check expired. Waiting for a fresh result.");
-    const Snapshot beat = e->heartbeat(at(181));
+    const Snapshot beat = *e->heartbeat(at(181));
     EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
 
@@ -262,7 +262,7 @@ TEST_F(LiveEngineTest, HeartbeatReportsAFailedExportAndTheNextOneWritesAgain) {
     std::filesystem::create_directories(store.stateFile() / "in-the-way"); // the export cannot replace it
     EXPECT_THROW(e->heartbeat(at(10)), StorageError);
     std::filesystem::remove_all(store.stateFile());
-    const Snapshot beat = e->heartbeat(at(20));
+    const Snapshot beat = *e->heartbeat(at(20));
     EXPECT_EQ(beat.generatedAt, at(20));
     EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
@@ -357,7 +357,7 @@ TEST_F(LiveEngineTest, AdapterAnswersAreReadPerCreator) {
     EXPECT_EQ(denied.displayName, "A"); // kept from earlier results
 }
 
-TEST_F(LiveEngineTest, PlatformsWithoutAnAdapterAreProfileOnlyAndAPassWithNothingDueStillWrites) {
+TEST_F(LiveEngineTest, PlatformsWithoutAnAdapterAreProfileOnlyAndAPassWithNothingDueRestoresMissingFiles) {
     auto e = engine();
     const auto p = creator(Platform::poshmark, "closet");
     e->add(p);

@@ -10,6 +10,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -146,6 +148,7 @@ TEST(TrackingStore, TemporaryFileIsPrivateFromItsCreation) {
 
     // Large enough that the temporary file lives for a while before its rename.
     std::optional<mode_t> seen;
+    std::string name;
     std::jthread observer([&] {
         pollfd p{watch, POLLIN, 0};
         if (::poll(&p, 1, 10000) != 1)
@@ -156,14 +159,18 @@ TEST(TrackingStore, TemporaryFileIsPrivateFromItsCreation) {
             return;
         const auto* event = reinterpret_cast<const inotify_event*>(buf);
         struct stat st {};
-        if (event->len && ::stat((tmp.path() / event->name).c_str(), &st) == 0)
+        if (event->len && ::stat((tmp.path() / event->name).c_str(), &st) == 0) {
             seen = st.st_mode & 07777;
+            name = event->name;
+        }
     });
     writeFileAtomically(tmp.path() / "state.json", std::string(64 << 20, 'x'), false);
     observer.join();
     ::close(watch);
     ASSERT_TRUE(seen) << "the temporary file was gone before it could be looked at";
     EXPECT_EQ(*seen, 0600u);
+    // Named so that a later opening of the folder knows it for ours, should a crash leave it.
+    EXPECT_TRUE(isTemporaryOf(name, "state.json")) << name;
 }
 
 TEST(TrackingStore, ExistingFolderKeepsItsPermissionsAndFilesAreResetTo0600) {
@@ -332,4 +339,95 @@ TEST(TrackingStore, StandardDirectoryFollowsXdgDataHome) {
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(TrackingStore::standardDirectory(), fs::path(c.expected));
     }
+}
+
+TEST(TrackingStore, PiecesAreWrittenAsOneFile) {
+    const std::string big(3 << 20, 'b');
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {""},
+        {"{", "", "}"},
+        {std::string(70000, 'a'), "", big, "tail"},
+        std::vector<std::string>(2000, "x"), // more pieces than one writev call takes
+    };
+    for (const auto& pieces : cases) {
+        SCOPED_TRACE(pieces.size());
+        test::TempDir tmp;
+        const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+        const FileStamp stamp = writeFileAtomically(tmp.path() / "state.json", views, false);
+        std::string whole;
+        for (const auto& p : pieces)
+            whole += p;
+        EXPECT_EQ(contents(tmp.path() / "state.json"), whole);
+        EXPECT_EQ(stampOf(tmp.path() / "state.json"), stamp);
+        EXPECT_EQ(modeOf(tmp.path() / "state.json"), 0600u);
+        EXPECT_EQ(entries(tmp.path()), std::vector<std::string>{"state.json"});
+    }
+}
+
+TEST(TrackingStore, OpeningRemovesOnlyOurStaleTemporaries) {
+    test::TempDir tmp;
+    const TrackingStore store(tmp.path() / "Skyvane");
+    const SavedTracking saved = sampleTracking();
+    store.save(saved);
+    store.exportSnapshot(sampleSnapshot());
+    const std::string tracking = contents(store.trackingFile());
+    const std::string state = contents(store.stateFile());
+
+    enum Kind { file, folder, link };
+    struct Plant {
+        const char* name;
+        Kind kind;
+        int ageSeconds;
+        bool removed;
+    };
+    const std::vector<Plant> plants = {
+        {".tracking.json.Ab12Cd", file, 120, true},
+        {".state.json.zz99YY", file, 3600 * 24 * 30, true},
+        {".tracking.json.Qw3rty", file, 10, false}, // may be a write in progress
+        {".state.json.Fresh1", file, 0, false},
+        {".tracking.json.bak", file, 120, false},
+        {".tracking.json.ab-cde", file, 120, false},
+        {".tracking.json.ABCDEFG", file, 120, false},
+        {"tracking.json.ABCDEF", file, 120, false},
+        {".other.json.ABCDEF", file, 120, false},
+        {".state.json.DIR123", folder, 120, false},
+        {".state.json.LNK123", link, 120, false},
+        {"notes.txt", file, 120, false},
+    };
+    const fs::path outside = tmp.path() / "outside.txt";
+    putFile(outside, "not ours");
+    for (const auto& plant : plants) {
+        const fs::path path = store.directory() / plant.name;
+        if (plant.kind == file)
+            putFile(path, std::string("leftover ") + plant.name);
+        else if (plant.kind == folder)
+            fs::create_directory(path);
+        else
+            fs::create_symlink(outside, path);
+        const timespec when{::time(nullptr) - plant.ageSeconds, 0};
+        const timespec times[2] = {when, when};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << plant.name;
+    }
+    // Old real files are never temporaries.
+    const timespec old{::time(nullptr) - 3600, 0};
+    const timespec olds[2] = {old, old};
+    ASSERT_EQ(::utimensat(AT_FDCWD, store.trackingFile().c_str(), olds, 0), 0);
+
+    LiveEngine engine(store, {});
+
+    for (const auto& plant : plants)
+        EXPECT_EQ(fs::exists(fs::symlink_status(store.directory() / plant.name)), !plant.removed)
+            << plant.name;
+    EXPECT_EQ(contents(outside), "not ours");
+    EXPECT_EQ(contents(store.trackingFile()), tracking);
+    EXPECT_EQ(contents(store.stateFile()), state);
+    EXPECT_EQ(engine.creators(), saved.creators);
+}
+
+TEST(TrackingStore, OpeningWithoutADataFolderCreatesNothing) {
+    test::TempDir tmp;
+    const TrackingStore store(tmp.path() / "Skyvane");
+    LiveEngine engine(store, {});
+    EXPECT_TRUE(entries(tmp.path()).empty());
 }

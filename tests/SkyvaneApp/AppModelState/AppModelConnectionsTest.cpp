@@ -3,6 +3,7 @@
 
 #include "CancelledError.h"
 #include "support/FakeAdapter.h"
+#include "support/Gate.h"
 
 #include <QSettings>
 #include <condition_variable>
@@ -72,7 +73,10 @@ TEST(AppModelCredentials, BlankValueRemovesTheItemAndKeychainFailuresAreShown) {
 TEST(AppModelCredentials, FacebookPageIDMustBeNumeric) {
     Harness h;
     AppModel& model = h.start();
-    for (const std::string& page : {std::string("12a"), std::string(101, '1'), std::string(""), std::string(" ")}) {
+    // The rule of a Facebook creator's handle: ASCII digits only, whatever else counts as a number.
+    for (const std::string& page : {std::string("12a"), std::string(101, '1'), std::string(""), std::string(" "),
+                                    std::string("\u0661\u0662\u0663"), std::string("12\u00b2"),
+                                    std::string("\uff11\uff12"), std::string("\u2167")}) {
         h.await([&](auto done) { model.saveFacebookCredential("tok", QString::fromStdString(page), done); });
         EXPECT_EQ(model.message(), "Enter the numeric Facebook Page ID.") << page;
     }
@@ -175,7 +179,7 @@ TEST(AppModelSettings, KeysAreWrittenAndReadBackAtStartUp) {
 
 TEST(AppModelSettings, DeclinedAlertsStayOffWithTheirText) {
     Harness h;
-    h.center->grant = false;
+    h.center->answer = {Authorization::Outcome::denied, {}};
     AppModel& model = h.start();
     h.await([&](auto done) { model.setNotifications(true, done); });
     EXPECT_FALSE(model.notificationsEnabled());
@@ -264,4 +268,166 @@ TEST(AppModelWindows, WindowCallsReachTheInstalledPresenter) {
     model.closeWelcome();
     model.showSettings();
     EXPECT_EQ(calls, (std::vector<std::string>{"welcome", "close", "settings"}));
+}
+
+namespace {
+
+class NoWait : public Sleeper {
+public:
+    void sleep(double, std::stop_token) override {}
+};
+
+const std::string kDevice = "https://id.twitch.tv/oauth2/device";
+
+std::vector<QString>* recordLines(AppModel& model, std::vector<QString>& lines) {
+    QObject::connect(&model, &AppModel::connectionMessageChanged, [&] { lines.push_back(model.connectionMessage()); });
+    return &lines;
+}
+
+} // namespace
+
+TEST(AppModelTwitch, StoppingWhileTheCodeIsRequestedSaysCancelled) {
+    for (const bool disconnect : {false, true}) {
+        Harness h;
+        AppModel& model = h.start();
+        const auto held = h.http->holdUntilStopped(kDevice);
+        std::vector<QString> lines;
+        recordLines(model, lines);
+        model.connectTwitch("cid");
+        ASSERT_TRUE(held->waitUntilSent());
+        if (disconnect)
+            h.await([&](auto done) { model.disconnectTwitch(done); });
+        else
+            model.cancelTwitchSignIn();
+        ASSERT_TRUE(waitUntil([&] { return !model.connecting() && lines.size() >= (disconnect ? 3u : 2u); }));
+        std::vector<QString> expected = {"Requesting a secure sign-in code\u2026", "Sign-in cancelled."};
+        if (disconnect)
+            expected.push_back("Disconnected.");
+        EXPECT_EQ(lines, expected) << disconnect;
+        EXPECT_TRUE(held->sawStop());
+    }
+}
+
+TEST(AppModelTwitch, DisconnectWaitsForASignInThatIsStoringItsToken) {
+    Harness h;
+    h.sleeper = std::make_shared<NoWait>();
+    AppModel& model = h.start();
+    auto gate = std::make_shared<Gate>();
+    h.http->reply(kDevice, 200, deviceReply("https://www.twitch.tv/activate"));
+    h.http->reply("https://id.twitch.tv/oauth2/token", 200, R"({"access_token":"at"})");
+    h.http->step("https://id.twitch.tv/oauth2/validate", [gate](const HTTPRequest&, std::stop_token) {
+        gate->arriveAndWait(); // a request that ends in its own time
+        return HTTPReply{R"({"client_id":"cid","expires_in":5000})", 200, {}};
+    });
+    std::vector<QString> lines;
+    recordLines(model, lines);
+    model.connectTwitch("cid");
+    ASSERT_TRUE(gate->waitForArrivals(1));
+
+    bool disconnected = false;
+    model.disconnectTwitch([&] { disconnected = true; });
+    settle();
+    EXPECT_FALSE(disconnected); // waiting for the sign-in to end
+    EXPECT_TRUE(model.connecting());
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] { return disconnected; }));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "Sign-in cancelled.");
+    EXPECT_EQ(lines.back(), "Disconnected.");
+    EXPECT_FALSE(h.secrets->read(kService, "twitch"));
+    EXPECT_FALSE(model.twitchConnected());
+}
+
+TEST(AppModelTwitch, WithoutABrowserTheSignInShowsTheLinkAndCode) {
+    Harness h;
+    h.sleeper = std::make_shared<StoppableSleeper>();
+    h.opener->failure = "The link opener failed (exit status 3).";
+    AppModel& model = h.start();
+    h.http->reply(kDevice, 200, deviceReply("https://www.twitch.tv/activate"));
+    model.connectTwitch("cid");
+    ASSERT_TRUE(waitUntil([&] { return model.connectionMessage().startsWith("Could not"); }));
+    EXPECT_EQ(model.connectionMessage(), "Could not open your browser: The link opener failed (exit status 3). Open "
+                                         "https://www.twitch.tv/activate and enter ABCD-EFGH there. Waiting for "
+                                         "approval\u2026");
+    EXPECT_TRUE(model.connecting()); // still waiting for the approval
+    model.cancelTwitchSignIn();
+    ASSERT_TRUE(waitUntil([&] { return !model.connecting(); }));
+    EXPECT_EQ(model.connectionMessage(), "Sign-in cancelled.");
+}
+
+// Every change of what a platform's check would see checks that platform again at once, even when
+// it is not due.
+TEST(AppModelConnectionsRefresh, EachChangeChecksItsPlatformAgain) {
+    struct Case {
+        const char* what;
+        Platform platform;
+        std::string handle;
+        std::function<void(Harness&, AppModel::Done)> change;
+    };
+    const std::vector<Case> cases = {
+        {"Kick token", Platform::kick, "mira", [](Harness& h, auto done) { h.model().saveCredential("t", Platform::kick, done); }},
+        {"YouTube key removed", Platform::youtube, "UCabcdefghijklmnopqrstuv",
+         [](Harness& h, auto done) { h.model().saveCredential("", Platform::youtube, done); }},
+        {"Whatnot token", Platform::whatnot, "seller",
+         [](Harness& h, auto done) { h.model().saveCredential("t", Platform::whatnot, done); }},
+        {"Whatnot pages", Platform::whatnot, "seller",
+         [](Harness& h, auto done) { h.model().setWhatnotExperiment(true, done); }},
+        {"Facebook Page", Platform::facebook, "123",
+         [](Harness& h, auto done) { h.model().saveFacebookCredential("t", "123", done); }},
+        {"Twitch token pasted", Platform::twitch, "mira",
+         [](Harness& h, auto done) {
+             h.http->reply("https://id.twitch.tv/oauth2/validate", 200, R"({"client_id":"cid"})");
+             h.model().importTwitch("cid", "tok", done);
+         }},
+        {"Twitch disconnected", Platform::twitch, "mira",
+         [](Harness& h, auto done) { h.model().disconnectTwitch(done); }},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        auto adapter = std::make_shared<FakeAdapter>(c.platform, 1800, answerAll(LiveState::offline));
+        h.adapters = {adapter};
+        h.save({makeCreator(c.platform, c.handle)});
+        AppModel& model = h.start();
+        h.await([&](auto done) { model.refresh(true, done); });
+        ASSERT_EQ(adapter->fetches(), 1) << c.what;
+        h.await([&](auto done) { c.change(h, done); });
+        EXPECT_EQ(adapter->fetches(), 2) << c.what;
+    }
+}
+
+TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
+    struct Case {
+        const char* what;
+        std::function<void(AppModel&, AppModel::Done)> change;
+        std::function<bool(AppModel&)> shown;
+        bool before;
+    };
+    const std::vector<Case> cases = {
+        {"Whatnot pages on", [](AppModel& m, auto done) { m.setWhatnotExperiment(true, done); },
+         [](AppModel& m) { return m.whatnotExperiment(); }, false},
+        {"alerts on", [](AppModel& m, auto done) { m.setNotifications(true, done); },
+         [](AppModel& m) { return m.notificationsEnabled(); }, false},
+        {"alerts off", [](AppModel& m, auto done) { m.setNotifications(false, done); },
+         [](AppModel& m) { return m.notificationsEnabled(); }, true},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        {
+            QSettings settings("Mossgate Applications", "Skyvane");
+            settings.setValue("notificationsEnabled", c.before);
+            settings.sync();
+        }
+        const std::filesystem::path file = QSettings("Mossgate Applications", "Skyvane").fileName().toStdString();
+        AppModel& model = h.start();
+        h.block(file);
+        int announced = 0;
+        QObject::connect(&model, &AppModel::whatnotExperimentChanged, [&] { ++announced; });
+        QObject::connect(&model, &AppModel::notificationsEnabledChanged, [&] { ++announced; });
+        h.await([&](auto done) { c.change(model, done); });
+        EXPECT_EQ(c.shown(model), c.before) << c.what;
+        EXPECT_GE(announced, 1) << c.what; // the toggle shows the stored value again
+        EXPECT_EQ(model.message(), "Could not save this setting. Check that your settings folder can be written.")
+            << c.what;
+        h.unblock(file);
+    }
 }

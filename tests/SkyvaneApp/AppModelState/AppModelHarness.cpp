@@ -26,7 +26,9 @@ void ManualTimer::fire() {
 
 void FakeNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
     ++authorizationRequests;
-    QTimer::singleShot(0, [handler, granted = grant] { handler(granted); });
+    if (holdAnswers)
+        return heldAnswers.push_back(std::move(handler));
+    QTimer::singleShot(0, [handler, a = answer] { handler(a); });
 }
 
 void FakeNotificationCenter::add(const NotificationRequest& request, CompletionHandler completion) {
@@ -52,6 +54,12 @@ bool RecordingOpener::open(const std::string& url) {
     return true;
 }
 
+void RecordingOpener::openReporting(const std::string& url, OpenDone done) {
+    if (!failure)
+        open(url);
+    QTimer::singleShot(0, [done, f = failure] { done(f); });
+}
+
 std::vector<std::string> RecordingOpener::opened() const {
     std::lock_guard lock(m_mutex);
     return m_opened;
@@ -75,6 +83,12 @@ bool waitUntil(const std::function<bool()>& pred) {
     return true;
 }
 
+void settle(int milliseconds) {
+    const QDeadlineTimer limit(milliseconds);
+    while (!limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 Harness::Harness() {
     ensureApp();
     QSettings settings("Mossgate Applications", "Skyvane");
@@ -87,10 +101,11 @@ Harness::~Harness() { m_model.reset(); }
 AppModel& Harness::start() {
     AppModel::Services services;
     services.dataDirectory = dir.path();
-    services.secrets = secrets;
+    services.secrets = secretStore ? secretStore : secrets;
     services.http = http;
     services.readPage = pages.reader();
-    services.notifications = center;
+    services.notifications = notifications ? notifications : center;
+    services.sessionEvents = sessionEvents;
     services.loginItem = login;
     services.urlOpener = opener;
     services.loopTimer = timer;

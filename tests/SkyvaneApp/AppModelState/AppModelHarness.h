@@ -33,12 +33,15 @@ private:
     int m_scheduled = 0;
 };
 
-// Records alerts; answers later on the event loop, with `failure` or granting `grant`.
+// Records alerts; answers later on the event loop, with `failure` or `answer`; while `holdAnswers`
+// is set, authorization requests wait in `heldAnswers` for the test to answer them.
 class FakeNotificationCenter : public NotificationCenter {
 public:
     std::vector<NotificationRequest> added;
     std::optional<QString> failure;
-    bool grant = true;
+    Authorization answer{Authorization::Outcome::granted, {}};
+    bool holdAnswers = false;
+    std::vector<AuthorizationHandler> heldAnswers;
     int authorizationRequests = 0;
     NotificationCenterDelegate* delegate = nullptr;
 
@@ -58,9 +61,12 @@ public:
     void unregisterItem() override;
 };
 
+// Records links; with `failure` set, reports that failure (later) instead of opening.
 class RecordingOpener : public UrlOpener {
 public:
+    std::optional<std::string> failure;
     bool open(const std::string& url) override;
+    void openReporting(const std::string& url, OpenDone done) override;
     std::vector<std::string> opened() const;
 
 private:
@@ -100,6 +106,9 @@ public:
     std::shared_ptr<ScriptedTransport> http = std::make_shared<ScriptedTransport>();
     ScriptedPageReader pages;
     std::shared_ptr<FakeNotificationCenter> center = std::make_shared<FakeNotificationCenter>();
+    std::shared_ptr<NotificationCenter> notifications; // set: used in place of `center`
+    std::shared_ptr<SecretStore> secretStore;          // set: used in place of `secrets`
+    std::shared_ptr<SessionEvents> sessionEvents;
     std::shared_ptr<FakeLoginItem> login = std::make_shared<FakeLoginItem>();
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::shared_ptr<ManualTimer> timer = std::make_shared<ManualTimer>();
@@ -117,6 +126,8 @@ private:
 void ensureApp();
 // Runs the event loop until pred holds; false once a generous safety limit passes.
 bool waitUntil(const std::function<bool()>& pred);
+// Runs the event loop for a while, long enough for work on its way to show.
+void settle(int milliseconds = 200);
 
 inline const std::string kService = AppModel::kVaultService;
 

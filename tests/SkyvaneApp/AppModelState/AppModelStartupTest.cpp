@@ -1,6 +1,7 @@
 // Start-up, the loop, refresh results and live alerts.
 #include "AppModelHarness.h"
 
+#include "AsciiText.h"
 #include "TrackingStore.h"
 #include "support/FakeAdapter.h"
 #include "support/Gate.h"
@@ -319,4 +320,115 @@ TEST(AppModelState, ListPutsLiveFirstThenNamesAndCountsOnlyAlertedLive) {
         order.push_back(e.creator.handle);
     EXPECT_EQ(order, (std::vector<std::string>{"alice", "bob", "zed", "sam1", "sam2"}));
     EXPECT_EQ(model.liveCount(), 2); // zed is muted
+}
+
+TEST(AppModelStartup, UnreadableWatchlistIsExplainedByEveryActionUntilCheckAgainLoadsIt) {
+    Harness h;
+    std::filesystem::create_directories(h.dir.path());
+    std::ofstream(h.trackingFile()) << "{not json";
+    auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline));
+    h.adapters = {kick};
+    AppModel& model = h.start();
+    const QString why = model.loadProblem();
+    ASSERT_TRUE(why.startsWith("Could not read saved creators. Your file was preserved. ")) << why.toStdString();
+
+    const Creator mira = makeCreator(Platform::kick, "mira");
+    const CreatorSnapshot row{mira, Observation::make(LiveState::offline, h.now(), 180)};
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"add", [&] { EXPECT_FALSE(h.add(Platform::kick, "mira")); }},
+        {"remove", [&] { h.await([&](auto done) { model.remove(mira.id, done); }); }},
+        {"mute", [&] { h.await([&](auto done) { model.toggleNotifications(row, done); }); }},
+        {"refresh", [&] { h.await([&](auto done) { model.refresh(true, done); }); }},
+    };
+    for (const auto& [what, action] : actions) {
+        model.dismissMessage();
+        action();
+        EXPECT_EQ(model.message(), why) << what;
+        EXPECT_EQ(model.loadProblem(), why) << what; // the popover keeps showing it
+    }
+    model.dismissMessage();
+    h.turn();
+    EXPECT_TRUE(model.message().isNull()); // the loop does not repeat it
+
+    h.await([&](auto done) { model.checkAgain(done); }); // still broken
+    EXPECT_EQ(model.loadProblem(), why);
+    EXPECT_EQ(model.message(), why);
+    EXPECT_EQ(bytesOf(h.trackingFile()), "{not json");
+
+    h.save({mira}); // the user mended the file
+    int announced = 0;
+    QObject::connect(&model, &AppModel::loadProblemChanged, [&] { ++announced; });
+    h.await([&](auto done) { model.checkAgain(done); });
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(model.loadProblem().isNull());
+    EXPECT_TRUE(model.message().isNull());
+    ASSERT_EQ(model.snapshot().creators.size(), 1u);
+    EXPECT_EQ(model.snapshot().creators[0].observation.state, LiveState::offline); // checked at once
+    EXPECT_EQ(kick->fetches(), 1);
+    h.await([&](auto done) { model.remove(mira.id, done); });
+    EXPECT_TRUE(h.savedCreators().empty());
+}
+
+TEST(AppModelStartup, ASharingFailureLineClearsWithTheNextGoodHeartbeatOnly) {
+    Harness h;
+    LiveKick kick({}, true); // a pass stays in flight, so the turns below only beat
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+    bool passDone = false;
+    model.refresh(true, [&] { passDone = true; });
+    ASSERT_TRUE(kick.gate->waitForArrivals(1));
+    auto beat = [&] {
+        h.timer->fire();
+        ASSERT_TRUE(waitUntil([&] { return h.timer->pending(); }));
+    };
+
+    h.block(h.stateFile());
+    beat();
+    ASSERT_TRUE(model.message().startsWith("Could not share status: ")) << model.message().toStdString();
+    h.unblock(h.stateFile());
+    beat();
+    EXPECT_TRUE(model.message().isNull());
+
+    // A line that replaced it is not the heartbeat's to clear.
+    h.block(h.stateFile());
+    beat();
+    h.opener->failure = "No program to open links was found.";
+    model.open({makeCreator(Platform::kick, "sam"), Observation::make(LiveState::live, h.now(), 180)});
+    ASSERT_TRUE(waitUntil([&] { return model.message().startsWith("Could not open"); }));
+    h.unblock(h.stateFile());
+    beat();
+    EXPECT_EQ(model.message(), "Could not open your browser: No program to open links was found.");
+    kick.gate->open();
+    ASSERT_TRUE(waitUntil([&] { return passDone; }));
+}
+
+TEST(AppModelState, ListSortsNamesWithoutRegardToCase) {
+    Harness h;
+    h.adapters = {std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline))};
+    std::vector<Creator> saved;
+    for (const char* name : {"bob", "Dave", "alice", "Carl"})
+        saved.push_back(makeCreator(Platform::kick, asciiLower(name), name));
+    h.save(saved);
+    AppModel& model = h.start();
+    std::vector<std::string> order;
+    for (const auto& e : model.sortedCreators())
+        order.push_back(e.creator.name);
+    EXPECT_EQ(order, (std::vector<std::string>{"alice", "bob", "Carl", "Dave"}));
+}
+
+TEST(AppModelState, ARemovalInProgressIsNotCountedLive) {
+    Harness h;
+    LiveKick kick({"mira", "sam"});
+    const Creator mira = makeCreator(Platform::kick, "mira"), sam = makeCreator(Platform::kick, "sam");
+    h.adapters = {kick.adapter};
+    h.save({mira, sam});
+    AppModel& model = h.start();
+    h.await([&](auto done) { model.refresh(true, done); });
+    ASSERT_EQ(model.liveCount(), 2);
+    bool removed = false;
+    model.remove(mira.id, [&] { removed = true; });
+    EXPECT_EQ(model.liveCount(), 1); // at once, while the removal runs
+    ASSERT_TRUE(waitUntil([&] { return removed; }));
+    EXPECT_EQ(model.liveCount(), 1);
 }

@@ -4,15 +4,6 @@
 
 namespace skyvane::test {
 
-void ensureApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "skyvane-tests";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv); // lives for the whole test program
-}
-
 void drainPostedEvents() {
     bool reached = false;
     QMetaObject::invokeMethod(

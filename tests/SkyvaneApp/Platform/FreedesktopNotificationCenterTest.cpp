@@ -3,7 +3,11 @@
 #include "BusTestSupport.h"
 #include "TestNotificationServer.h"
 
+#include "support/TempDir.h"
+
 #include <QDBusMessage>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -46,12 +50,13 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }));
         return error;
     }
-    bool authorised() {
-        std::optional<bool> granted;
-        center.requestAuthorization([&](bool g) { granted = g; });
-        EXPECT_TRUE(waitUntil([&] { return granted.has_value(); }));
-        return granted.value_or(false);
+    Authorization ask() {
+        std::optional<Authorization> answer;
+        center.requestAuthorization([&](Authorization a) { answer = a; });
+        EXPECT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        return answer.value_or(Authorization{});
     }
+    bool authorised() { return ask().outcome == Authorization::Outcome::granted; }
     uint lastId() { return server->calls().back().id; }
 
     std::unique_ptr<TestNotificationServer> server = std::make_unique<TestNotificationServer>();
@@ -76,7 +81,9 @@ TEST_F(FreedesktopNotificationCenterTest, DeliversTheAlertWithADefaultAction) {
     EXPECT_EQ(n.body, "Finals");
     ASSERT_GE(n.actions.size(), 2);
     EXPECT_EQ(n.actions[0], "default");
+    EXPECT_EQ(n.appIcon, "com.mossgateapplications.skyvane"); // the icon the install puts in hicolor
     EXPECT_EQ(n.hints.value(QStringLiteral("desktop-entry")).toString(), "com.mossgateapplications.skyvane");
+    EXPECT_EQ(n.hints.value(QStringLiteral("sound-name")).toString(), "message-new-instant");
     EXPECT_FALSE(n.hints.contains(QStringLiteral("suppress-sound")));
     EXPECT_EQ(n.expireTimeout, -1);
 }
@@ -112,8 +119,9 @@ TEST_F(FreedesktopNotificationCenterTest, SoundFollowsTheContentAndTheDelegate) 
         request.content.sound = c.contentSound;
         delegate.options.sound = c.delegateSound;
         EXPECT_EQ(post(request), std::nullopt);
-        EXPECT_EQ(server->calls().back().hints.value(QStringLiteral("suppress-sound")).toBool(),
-                  c.suppressed);
+        const QVariantMap hints = server->calls().back().hints;
+        EXPECT_EQ(hints.value(QStringLiteral("suppress-sound")).toBool(), c.suppressed);
+        EXPECT_EQ(hints.contains(QStringLiteral("sound-name")), !c.suppressed);
     }
 }
 
@@ -212,13 +220,160 @@ TEST(FreedesktopNotificationCenterNoBus, FailsWithItsTextWithoutABus) {
     ensureApp();
     FreedesktopNotificationCenter center(QDBusConnection::connectToBus(
         QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
-    std::optional<bool> granted;
+    std::optional<Authorization> answer;
     std::optional<std::optional<QString>> error;
-    center.requestAuthorization([&](bool g) { granted = g; });
+    center.requestAuthorization([&](Authorization a) { answer = a; });
     center.add(alert(QStringLiteral("J-1")), [&](std::optional<QString> e) { error = e; });
-    ASSERT_TRUE(waitUntil([&] { return granted && error; }));
-    EXPECT_FALSE(*granted);
+    ASSERT_TRUE(waitUntil([&] { return answer && error; }));
+    EXPECT_EQ(answer->outcome, Authorization::Outcome::failed);
+    EXPECT_EQ(answer->failure, QStringLiteral("No notification service is running on your desktop."));
     EXPECT_EQ(*error, QStringLiteral("No notification service is running on your desktop."));
 }
 
 } // namespace
+
+namespace {
+
+// A center whose calls give up after a short while, over the same private bus.
+std::unique_ptr<FreedesktopNotificationCenter> quickCenter(const std::filesystem::path& file = {}) {
+    return std::make_unique<FreedesktopNotificationCenter>(
+        QDBusConnection::sessionBus(), FreedesktopNotificationCenter::Options{.callTimeoutMs = 300, .deliveredFile = file, .now = {}});
+}
+
+} // namespace
+
+TEST_F(FreedesktopNotificationCenterTest, AuthorizationHasThreeOutcomes) {
+    using O = Authorization::Outcome;
+    const struct {
+        const char* what;
+        std::optional<std::pair<QString, QString>> failure;
+        O outcome;
+        QString text;
+    } cases[] = {
+        {"answers", std::nullopt, O::granted, {}},
+        {"refuses this application", std::pair<QString, QString>{"org.freedesktop.DBus.Error.AccessDenied", "No."},
+         O::denied, {}},
+        {"breaks", std::pair<QString, QString>{"org.example.Broken", "The server is broken."}, O::failed,
+         "The server is broken."},
+    };
+    for (const auto& c : cases) {
+        server->object().failServerInformationWith(c.failure);
+        const Authorization answer = ask();
+        EXPECT_EQ(answer.outcome, c.outcome) << c.what;
+        EXPECT_EQ(answer.failure, c.text) << c.what;
+    }
+    server.reset();
+    const Authorization none = ask();
+    EXPECT_EQ(none.outcome, O::failed);
+    EXPECT_EQ(none.failure, "No notification service is running on your desktop.");
+}
+
+TEST_F(FreedesktopNotificationCenterTest, AStalledServerCostsEachCallABoundedWaitAndAlertsDoNotQueue) {
+    auto center = quickCenter();
+    server->object().stall(true);
+    std::optional<Authorization> answer;
+    center->requestAuthorization([&](Authorization a) { answer = a; });
+    std::vector<std::optional<QString>> outcomes;
+    for (const char* id : {"K-1", "K-2", "K-3"})
+        center->add(alert(id), [&](std::optional<QString> e) { outcomes.push_back(e); });
+    // All three reach the server while it answers none of them.
+    ASSERT_TRUE(waitUntil([&] { return server->calls().size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return answer && outcomes.size() == 3; }));
+    EXPECT_EQ(answer->outcome, Authorization::Outcome::failed);
+    EXPECT_EQ(answer->failure, "The desktop\u2019s notification service did not answer.");
+    for (const auto& e : outcomes)
+        EXPECT_EQ(e, QStringLiteral("The desktop\u2019s notification service did not answer."));
+    server->object().answerStalled();
+}
+
+TEST_F(FreedesktopNotificationCenterTest, ClicksOnAlertsOfAnEarlierRunOpenFromTheKeptFile) {
+    test::TempDir dir;
+    const auto file = dir.path() / "data" / "notifications.json";
+    uint kept = 0, closed = 0;
+    {
+        auto first = quickCenter(file);
+        first->setDelegate(&delegate);
+        std::optional<QString> e1 = QStringLiteral("pending"), e2 = QStringLiteral("pending");
+        first->add(alert("L-1"), [&](std::optional<QString> e) { e1 = e; });
+        ASSERT_TRUE(waitUntil([&] { return !e1; }));
+        kept = lastId();
+        first->add(alert("L-2"), [&](std::optional<QString> e) { e2 = e; });
+        ASSERT_TRUE(waitUntil([&] { return !e2; }));
+        closed = lastId();
+        server->closed(closed);
+        drainPostedEvents();
+        first->setDelegate(nullptr);
+    }
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    auto second = quickCenter(file); // the app started again; the server kept its alerts
+    second->setDelegate(&delegate);
+    server->invoke(closed);
+    server->invoke(kept);
+    ASSERT_TRUE(waitUntil([&] { return !delegate.responses.empty(); }));
+    drainPostedEvents();
+    ASSERT_EQ(delegate.responses.size(), 1u);
+    EXPECT_EQ(delegate.responses[0].request.identifier, "L-1");
+    EXPECT_EQ(delegate.responses[0].request.content.userInfo, alert("L-1").content.userInfo);
+    second->setDelegate(nullptr);
+}
+
+TEST_F(FreedesktopNotificationCenterTest, KeptAlertsOfAServerThatWentAwayOpenNothing) {
+    test::TempDir dir;
+    const auto file = dir.path() / "notifications.json";
+    uint old = 0;
+    {
+        auto first = quickCenter(file);
+        std::optional<QString> e = QStringLiteral("pending");
+        first->add(alert("M-1"), [&](std::optional<QString> r) { e = r; });
+        ASSERT_TRUE(waitUntil([&] { return !e; }));
+        old = lastId();
+    }
+    server.reset();
+    server = std::make_unique<TestNotificationServer>(QStringLiteral("third-server"));
+    auto second = quickCenter(file);
+    second->setDelegate(&delegate);
+    server->invoke(old); // the new server's alert with that number belongs to someone else
+    drainPostedEvents();
+    server->invoke(old);
+    drainPostedEvents();
+    EXPECT_TRUE(delegate.responses.empty());
+    second->setDelegate(nullptr);
+}
+
+TEST(DeliveredAlerts, BoundedPrunedAfterADayAndAnUnreadableFileIsLeftAlone) {
+    test::TempDir dir;
+    const auto file = dir.path() / "notifications.json";
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    auto clock = [&] { return now; };
+    NotificationRequest request{QStringLiteral("X"), {}};
+    request.content.userInfo = {{QStringLiteral("url"), QStringLiteral("https://kick.com/mira")}};
+    {
+        DeliveredAlerts alerts(file, clock);
+        for (uint id = 1; id <= DeliveredAlerts::kLimit + 5; ++id) {
+            now = now.addSecs(1);
+            alerts.insert(QStringLiteral(":1.9"), id, request);
+        }
+    }
+    {
+        DeliveredAlerts alerts(file, clock);
+        EXPECT_FALSE(alerts.find(QStringLiteral(":1.9"), 5)); // the oldest went first
+        EXPECT_TRUE(alerts.find(QStringLiteral(":1.9"), 6));
+        EXPECT_FALSE(alerts.find(QStringLiteral(":1.8"), 6)); // another server's number
+        ASSERT_TRUE(alerts.find(QStringLiteral(":1.9"), DeliveredAlerts::kLimit + 5));
+        EXPECT_EQ(alerts.find(QStringLiteral(":1.9"), 6)->content.userInfo, request.content.userInfo);
+        now = now.addSecs(DeliveredAlerts::kLifetimeSeconds - 100);
+        EXPECT_TRUE(alerts.find(QStringLiteral(":1.9"), DeliveredAlerts::kLimit + 5));
+        now = now.addSecs(101);
+        EXPECT_FALSE(alerts.find(QStringLiteral(":1.9"), DeliveredAlerts::kLimit + 5));
+    }
+    std::ofstream(file, std::ios::trunc) << "{not json";
+    {
+        DeliveredAlerts alerts(file, clock);
+        alerts.insert(QStringLiteral(":1.9"), 1, request);
+        EXPECT_TRUE(alerts.find(QStringLiteral(":1.9"), 1)); // still known for this run
+    }
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "{not json");
+}

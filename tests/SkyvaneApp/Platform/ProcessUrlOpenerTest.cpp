@@ -71,10 +71,36 @@ TEST(ProcessUrlOpener, AMissingProgramIsReported) {
     EXPECT_FALSE(opener.open("https://www.twitch.tv/mira"));
 }
 
-// What the desktop's opener answered, as openChecked reports it once the event loop has run.
+TEST(ProcessUrlOpener, ReportsAnOpenerThatIsMissingOrFails) {
+    test::ensureApp();
+    test::TempDir dir;
+    auto script = [&](const std::string& name, int status) {
+        const fs::path path = dir.path() / name;
+        std::ofstream(path) << "#!/bin/sh\nexit " << status << "\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    };
+    const struct {
+        std::string program;
+        std::optional<std::string> failure;
+    } cases[] = {
+        {script("ok", 0), std::nullopt},
+        {script("fails", 4), "The link opener failed (exit status 4)."},
+        {"/nonexistent/opener", "No program to open links was found."},
+    };
+    for (const auto& c : cases) {
+        ProcessUrlOpener opener(c.program, {});
+        std::optional<std::optional<std::string>> outcome;
+        opener.openReporting("https://www.twitch.tv/mira", [&](std::optional<std::string> f) { outcome = f; });
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); })) << c.program;
+        EXPECT_EQ(*outcome, c.failure) << c.program;
+    }
+}
+
+// Whether the desktop's opener took the file, as openReporting tells once the event loop has run.
 std::optional<bool> answerOf(ProcessUrlOpener& opener, const std::string& url) {
     std::optional<bool> answer;
-    opener.openChecked(url, [&answer](bool opened) { answer = opened; });
+    opener.openReporting(url, [&answer](std::optional<std::string> failure) { answer = !failure; });
     for (int i = 0; i < 1000 && !answer; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
@@ -82,7 +108,7 @@ std::optional<bool> answerOf(ProcessUrlOpener& opener, const std::string& url) {
     return answer;
 }
 
-TEST(ProcessUrlOpener, CheckedOpenCountsTheOpenersExitStatusAndNoHandlerAnswers) {
+TEST(ProcessUrlOpener, ReportingCountsTheOpenersExitStatusAndNoHandlerAnswers) {
     test::ensureApp();
     test::TempDir tmp;
     struct Case {

@@ -24,8 +24,42 @@ void NotificationServerObject::failNotifyWith(std::optional<QString> message) {
     m_failure = std::move(message);
 }
 
+void NotificationServerObject::stall(bool stalled) {
+    std::lock_guard lock(m_mutex);
+    m_stalled = stalled;
+}
+
+void NotificationServerObject::answerStalled() {
+    std::vector<std::pair<QDBusConnection, QDBusMessage>> held;
+    {
+        std::lock_guard lock(m_mutex);
+        held.swap(m_held);
+    }
+    for (auto& [bus, reply] : held)
+        bus.send(reply);
+}
+
+void NotificationServerObject::failServerInformationWith(std::optional<std::pair<QString, QString>> error) {
+    std::lock_guard lock(m_mutex);
+    m_infoFailure = std::move(error);
+}
+
 QString NotificationServerObject::GetServerInformation(QString& vendor, QString& version,
                                                        QString& specVersion) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_infoFailure) {
+            sendErrorReply(m_infoFailure->first, m_infoFailure->second);
+            return {};
+        }
+        if (m_stalled) {
+            setDelayedReply(true);
+            m_held.emplace_back(connection(), message().createReply(QVariantList{QStringLiteral("test-notification-server"),
+                                                                QStringLiteral("Skyvane tests"), QStringLiteral("1"),
+                                                                QStringLiteral("1.2")}));
+            return {};
+        }
+    }
     vendor = QStringLiteral("Skyvane tests");
     version = QStringLiteral("1");
     specVersion = QStringLiteral("1.2");
@@ -47,6 +81,10 @@ uint NotificationServerObject::Notify(const QString& appName, uint replacesId, c
     }
     const uint id = replacesId != 0 ? replacesId : m_nextId++;
     m_calls.push_back({appName, replacesId, appIcon, summary, body, actions, hints, expireTimeout, id});
+    if (m_stalled) {
+        setDelayedReply(true);
+        m_held.emplace_back(connection(), message().createReply(QVariant::fromValue(id)));
+    }
     return id;
 }
 

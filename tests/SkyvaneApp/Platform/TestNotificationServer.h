@@ -3,6 +3,7 @@
 #include "BusTestSupport.h"
 
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -35,6 +36,11 @@ public:
     void setCapabilities(QStringList capabilities);
     // Every later Notify fails with this error message.
     void failNotifyWith(std::optional<QString> message);
+    // While stalled, calls are recorded as they arrive but answered only by answerStalled().
+    void stall(bool stalled);
+    void answerStalled();
+    // Every later GetServerInformation fails with this D-Bus error (name, message).
+    void failServerInformationWith(std::optional<std::pair<QString, QString>> error);
 
 public slots:
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
@@ -52,6 +58,9 @@ private:
     std::vector<NotifyCall> m_calls;
     QStringList m_capabilities{QStringLiteral("actions"), QStringLiteral("body")};
     std::optional<QString> m_failure;
+    std::optional<std::pair<QString, QString>> m_infoFailure;
+    bool m_stalled = false;
+    std::vector<std::pair<QDBusConnection, QDBusMessage>> m_held; // replies owed while stalled
     uint m_nextId = 1;
 };
 

@@ -4,6 +4,8 @@
 #include "TrackerView.h"
 
 #include <QAction>
+#include <filesystem>
+#include <fstream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -71,6 +73,37 @@ TEST_F(TrackerOverModelTest, ARejectedAddShowsTheModelsMessageAndKeepsTheForm) {
     view.findChild<QPushButton*>("dismiss")->click();
     EXPECT_TRUE(harness.model().message().isNull());
     EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden());
+}
+
+TEST_F(TrackerOverModelTest, AnUnreadableWatchlistKeepsItsReasonShownAndCheckAgainLoadsIt) {
+    std::filesystem::create_directories(harness.dir.path());
+    std::ofstream(harness.trackingFile()) << "[";
+    TrackerView view(harness.start());
+    view.show();
+    auto* problem = view.findChild<QWidget*>("loadProblem");
+    ASSERT_FALSE(problem->isHidden());
+    EXPECT_EQ(view.findChild<QLabel*>("loadProblemText")->text(), harness.model().loadProblem());
+    EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden()); // the same text is not shown twice
+    harness.model().dismissMessage();
+    EXPECT_FALSE(problem->isHidden());
+
+    harness.save({makeCreator(Platform::whatnot, "ada", "Ada")});
+    view.findChild<QPushButton*>("checkAgain")->click();
+    ASSERT_TRUE(waitUntil([&] { return rows(view).size() == 1; }));
+    EXPECT_TRUE(problem->isHidden());
+    rows(view).at(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return !harness.opener->opened().empty(); }));
+}
+
+TEST_F(TrackerOverModelTest, ARowThatCannotOpenTheBrowserSaysSo) {
+    harness.save({makeCreator(Platform::whatnot, "ada", "Ada")});
+    harness.opener->failure = "No program to open links was found.";
+    TrackerView view(harness.start());
+    view.show();
+    rows(view).at(0)->click();
+    ASSERT_TRUE(waitUntil([&] { return !view.findChild<QWidget*>("banner")->isHidden(); }));
+    EXPECT_EQ(view.findChild<QLabel*>("message")->text(),
+              "Could not open your browser: No program to open links was found.");
 }
 
 } // namespace

@@ -45,7 +45,8 @@ class GrantingNotificationCenter : public NotificationCenter {
 public:
     void setDelegate(NotificationCenterDelegate*) override {}
     void requestAuthorization(AuthorizationHandler handler) override {
-        QMetaObject::invokeMethod(qApp, [handler] { handler(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [handler] { handler({Authorization::Outcome::granted, {}}); }, Qt::QueuedConnection);
     }
     void add(const NotificationRequest&, CompletionHandler completion) override {
         QMetaObject::invokeMethod(qApp, [completion] { completion(std::nullopt); }, Qt::QueuedConnection);
