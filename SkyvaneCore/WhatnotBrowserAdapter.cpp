@@ -92,7 +92,8 @@ Observation WhatnotBrowserAdapter::observe(const Creator& creator, double ttl, s
         return evidence.observation(creator, m_now(), ttl);
     } catch (...) {
         Observation o = Observation::make(LiveState::error, m_now(), ttl);
-        o.message = "Can\u2019t get a fresh status right now. We\u2019ll check again automatically. Tap to open Whatnot.";
+        o.message = "Can\u2019t get a fresh status right now. We\u2019ll check again automatically. Click to "
+                    "open Whatnot.";
         return o;
     }
 }

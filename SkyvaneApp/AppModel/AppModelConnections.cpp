@@ -2,6 +2,7 @@
 // Whatnot page checks, launch at login and live alerts.
 #include "AppModel.h"
 
+#include "Platform/DesktopTerms.h"
 #include "Platform/QtText.h"
 #include "AdapterError.h"
 #include "AsciiText.h"
@@ -150,7 +151,8 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
         return Done([this, done] {
             m_twitchChanged = true;
             setTwitchConnected(true);
-            setConnectionMessage(QStringLiteral("Token validated and saved in Keychain."));
+            setConnectionMessage(
+                QStringLiteral("Token validated and saved in %1.").arg(desktopTerms::kSecretStore));
             invalidateAndRefresh(Platform::twitch, done);
         });
     });
@@ -158,7 +160,8 @@ void AppModel::importTwitch(const QString& clientID, const QString& token, Done 
 
 void AppModel::saveCredential(const QString& value, Platform platform, Done done) {
     const std::string trimmed = value.trimmed().toStdString();
-    const QString outcome = trimmed.empty() ? QStringLiteral("removed") : QStringLiteral("saved in Keychain");
+    const QString outcome = trimmed.empty() ? QStringLiteral("removed")
+                                            : QStringLiteral("saved in %1").arg(desktopTerms::kSecretStore);
     storeSecret(std::string(rawValue(platform)), trimmed, platform,
                 toQString(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
                 std::move(done));

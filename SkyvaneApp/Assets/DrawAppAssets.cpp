@@ -29,11 +29,12 @@ bool save(const QString& path, int size, const Draw& draw) {
 }
 
 // The product's mark: a dot between two pairs of arcs, like a vane catching a signal.
-void mark(QPainter& p, double s, const QColor& color, double cx, double cy, double scale) {
+void mark(QPainter& p, double s, const QColor& color, double cx, double cy, double scale,
+          double stroke = 0.08) {
     p.setPen(Qt::NoPen);
     p.setBrush(color);
     p.drawEllipse(QPointF(cx, cy), s * 0.13 * scale, s * 0.13 * scale);
-    p.setPen(QPen(color, s * 0.08 * scale, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(color, s * stroke * scale, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     for (double r : {0.27, 0.41}) {
         const double rr = s * r * scale;
@@ -54,19 +55,24 @@ void appIcon(QPainter& p, double s) {
     mark(p, s, kRed, s / 2, s / 2, 0.92);
 }
 
+// Dark enough everywhere that the white initial drawn over it reads (contrast above 4.5:1).
 void fallbackAvatar(QPainter& p, double s) {
     QPainterPath circle;
     circle.addEllipse(QRectF(0, 0, s, s));
     p.setClipPath(circle);
-    p.fillRect(QRectF(0, 0, s, s), QColor(142, 142, 147));
+    p.fillRect(QRectF(0, 0, s, s), QColor(0x5A, 0x5A, 0x5E));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(229, 229, 234));
+    p.setBrush(QColor(0x6E, 0x6E, 0x73));
     p.drawEllipse(QPointF(s / 2, s * 0.40), s * 0.18, s * 0.18);
     p.drawEllipse(QPointF(s / 2, s * 0.98), s * 0.36, s * 0.30);
 }
 
-// Black on transparent: only the shape counts; the tray recolours it.
-void menuBarGlyph(QPainter& p, double s) { mark(p, s, Qt::black, s / 2, s / 2, 1.15); }
+// Black on transparent: only the shape counts; the tray recolours it. Drawn large, with room at
+// the edges for the outline the tray adds, so no size clips it; strokes a little bolder than the
+// icon's, to stay legible at 16 pixels.
+void menuBarGlyph(QPainter& p, double s) {
+    mark(p, s, Qt::black, s / 2, s / 2, 0.78, 0.1);
+}
 
 } // namespace
 
@@ -79,8 +85,8 @@ int main(int argc, char** argv) {
     const QDir out(QString::fromLocal8Bit(argv[1]));
     bool ok = save(out.filePath("Assets/AppIcon/app-icon.png"), 1024, appIcon) &&
               save(out.filePath("Assets/Avatars/creator-fallback.png"), 176, fallbackAvatar) &&
-              save(out.filePath("Assets/MenuBar/status.png"), 72, menuBarGlyph);
-    for (int size : {48, 64, 128, 256, 512}) {
+              save(out.filePath("Assets/MenuBar/status.png"), 192, menuBarGlyph);
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         const QString dir = QStringLiteral("hicolor/%1x%1/apps/").arg(size);
         ok = ok && save(out.filePath(dir + "com.mossgateapplications.skyvane.png"), size, appIcon);
     }

@@ -5,7 +5,7 @@
 namespace skyvane {
 
 // A failed secret-store call, with its status (see secretStatus in SecretStore.h); what() is
-// "Keychain access failed (<status>). Check this app’s Keychain permission."
+// "Keyring access failed (<status>). Check this app’s keyring permission." (on macOS: Keychain)
 class VaultError : public std::runtime_error {
 public:
     explicit VaultError(int status);

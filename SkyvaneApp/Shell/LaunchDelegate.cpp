@@ -33,7 +33,8 @@ LaunchDelegate::LaunchDelegate(QStringList arguments) : m_arguments(std::move(ar
 LaunchDelegate::~LaunchDelegate() = default;
 
 void LaunchDelegate::applicationDidFinishLaunching() {
-    QApplication::setWindowIcon(AppAssets::image(QStringLiteral("AppIcon/app-icon"), 512));
+    // Each size a desktop shows, drawn for it, so none is scaled.
+    QApplication::setWindowIcon(AppAssets::applicationIcon());
     const bool hasOpened = QSettings("Mossgate Applications", "Skyvane").value("hasOpenedSkyvane", false).toBool();
     const LaunchPlan plan = LaunchPlan::from(m_arguments, hasOpened);
     if (plan.selfTest) {

@@ -85,9 +85,15 @@ void StatusBarController::setCount(int n) {
             m_countedFrames.push_back(StatusFrames::withCount(frame, m_count));
         m_countDrawn = m_count;
     }
-    m_item->setToolTip(m_count == 0 ? QStringLiteral("Skyvane \u2014 click to open")
-                                    : QString::number(m_count) + QStringLiteral(" creators live \u2014 click to open"));
+    m_item->setToolTip(toolTip(m_count));
     updateAnimation();
+}
+
+QString StatusBarController::toolTip(int count) {
+    if (count <= 0)
+        return QStringLiteral("Skyvane \u2014 click to open");
+    return QString::number(count) + (count == 1 ? QStringLiteral(" creator live \u2014 click to open")
+                                                : QStringLiteral(" creators live \u2014 click to open"));
 }
 
 void StatusBarController::setChecking(bool checking) {

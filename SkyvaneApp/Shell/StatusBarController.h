@@ -45,6 +45,9 @@ public:
     // Live entries with alerts on, as the snapshot was published.
     static int liveCount(const Snapshot& snapshot);
 
+    // The item's tooltip for `count` live creators.
+    static QString toolTip(int count);
+
     // Display state (the self-test drives these directly).
     void setCount(int n);
     void setChecking(bool checking);

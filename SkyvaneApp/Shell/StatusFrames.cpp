@@ -14,22 +14,43 @@ namespace skyvane {
 
 namespace {
 
-constexpr int kPixels = StatusFrames::kPoints * 2; // two pixels per point
 const QColor kSystemRed(255, 59, 48);
 
-QImage pixels(const QIcon& icon) {
-    QImage image(kPixels, kPixels, QImage::Format_ARGB32_Premultiplied);
+// Draws `draw(pixels, scale)` at every tray size and both scales into one icon.
+template <class Draw> QIcon atEverySize(bool mask, const Draw& draw) {
+    QIcon icon;
+    for (int scale : {1, 2}) {
+        for (int size : StatusFrames::kSizes) {
+            QImage image = draw(size * scale, scale);
+            image.setDevicePixelRatio(scale);
+            icon.addPixmap(QPixmap::fromImage(image));
+        }
+    }
+    icon.setIsMask(mask);
+    return icon;
+}
+
+QImage blank(int pixels) {
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.drawPixmap(QRect(0, 0, kPixels, kPixels), icon.pixmap(QSize(kPixels, kPixels), 1.0));
     return image;
 }
 
-QIcon icon(QImage image, bool mask) {
-    image.setDevicePixelRatio(2);
-    QIcon result(QPixmap::fromImage(image));
-    result.setIsMask(mask);
-    return result;
+// The glyph at `pixels`, scaled down from its larger picture (area-averaged, so thin strokes stay).
+QImage shapeAt(const QImage& glyph, int pixels) {
+    if (glyph.isNull())
+        return blank(pixels);
+    return glyph.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The pixels of `icon` drawn for exactly `pixels` at `scale`.
+QImage exactly(const QIcon& icon, int pixels, int scale) {
+    QImage image = icon.pixmap(QSize(pixels / scale, pixels / scale), scale).toImage();
+    image.setDevicePixelRatio(1);
+    if (image.size() != QSize(pixels, pixels))
+        image = image.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QImage recoloured(const QImage& shape, const QColor& color) {
@@ -41,18 +62,21 @@ QImage recoloured(const QImage& shape, const QColor& color) {
 }
 
 // The tray's own colour. macOS tints masks itself; elsewhere nothing does and the panel's colour is
-// unknown, so the glyph is drawn light with a dark rim, readable on light and dark panels.
+// unknown, so the glyph is drawn light inside a dark outline about half a stroke wide (one pixel at
+// the small sizes): the outline reads on a light panel, the light inside on a dark one.
 QImage inTrayColour(const QImage& shape) {
 #ifdef Q_OS_MACOS
     return shape;
 #else
-    QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
+    const int rim = std::max(1, qRound(shape.width() / 24.0));
+    QImage out = blank(shape.width());
     QPainter p(&out);
-    const QImage rim = recoloured(shape, QColor(0, 0, 0, 150));
-    for (const QPoint offset : {QPoint(-1, 0), QPoint(1, 0), QPoint(0, -1), QPoint(0, 1)})
-        p.drawImage(offset, rim);
-    p.drawImage(0, 0, recoloured(shape, QColor(242, 242, 247)));
+    const QImage dark = recoloured(shape, QColor(28, 28, 30));
+    for (int dy = -rim; dy <= rim; ++dy)
+        for (int dx = -rim; dx <= rim; ++dx)
+            if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= rim * rim + 1)
+                p.drawImage(dx, dy, dark);
+    p.drawImage(0, 0, recoloured(shape, QColor(248, 248, 250)));
     return out;
 #endif
 }
@@ -61,6 +85,27 @@ std::vector<double> readOpacities(bool checking) {
     QFile file(AppAssets::path(checking ? QStringLiteral("Animations/menu-bar-checking-pulse.json")
                                         : QStringLiteral("Animations/menu-bar-live-pulse.json")));
     return StatusFrames::opacities(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
+void drawBadge(QImage& image, int scale, const QString& text) {
+    const double side = image.width();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF badge(side * 0.36, side * 0.36, side * 0.64, side * 0.64);
+    p.setPen(QPen(Qt::white, scale));
+    p.setBrush(QColor(28, 28, 30));
+    const QRectF inside = badge.adjusted(scale / 2.0, scale / 2.0, -scale / 2.0, -scale / 2.0);
+    p.drawRoundedRect(inside, inside.height() / 2, inside.height() / 2);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(std::max(1, qRound(badge.height() * 0.7)));
+    // Long counts shrink to stay inside the badge.
+    const double width = QFontMetricsF(font).horizontalAdvance(text);
+    if (width > badge.width() * 0.8)
+        font.setPixelSize(std::max(5 * scale, qRound(font.pixelSize() * badge.width() * 0.8 / width)));
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, text);
 }
 
 } // namespace
@@ -79,55 +124,53 @@ std::vector<double> StatusFrames::opacities(const QByteArray& json) {
     return values;
 }
 
+QImage StatusFrames::glyph() {
+    return AppAssets::original(QStringLiteral("MenuBar/status"));
+}
+
 QIcon StatusFrames::idle() {
-    return icon(inTrayColour(pixels(AppAssets::image(QStringLiteral("MenuBar/status"), kPoints))), true);
+    return idle(glyph());
+}
+
+QIcon StatusFrames::idle(const QImage& glyph) {
+    return atEverySize(true, [&](int pixels, int) { return inTrayColour(shapeAt(glyph, pixels)); });
 }
 
 QList<QIcon> StatusFrames::make(bool checking) {
-    return make(checking, AppAssets::image(QStringLiteral("MenuBar/status"), kPoints), readOpacities(checking));
+    return make(checking, glyph(), readOpacities(checking));
 }
 
-QList<QIcon> StatusFrames::make(bool checking, const QIcon& glyph, const std::vector<double>& opacities) {
-    const QImage shape = pixels(glyph);
+QList<QIcon> StatusFrames::make(bool checking, const QImage& glyph, const std::vector<double>& opacities) {
     QList<QIcon> frames;
     for (double opacity : opacities) {
-        QImage frame(kPixels, kPixels, QImage::Format_ARGB32_Premultiplied);
-        frame.fill(Qt::transparent);
-        QPainter p(&frame);
-        p.setOpacity(std::clamp(opacity, 0.4, 1.0));
-        p.drawImage(0, 0, checking ? inTrayColour(shape) : shape);
-        if (!checking) {
-            p.setOpacity(1.0);
-            p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-            p.fillRect(frame.rect(), kSystemRed);
-        }
-        p.end();
-        frames.push_back(icon(frame, checking));
+        frames.push_back(atEverySize(checking, [&](int pixels, int) {
+            const QImage shape = shapeAt(glyph, pixels);
+            QImage frame = blank(pixels);
+            QPainter p(&frame);
+            p.setOpacity(std::clamp(opacity, 0.4, 1.0));
+            p.drawImage(0, 0, checking ? inTrayColour(shape) : shape);
+            if (!checking) {
+                p.setOpacity(1.0);
+                p.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                p.fillRect(frame.rect(), kSystemRed);
+            }
+            return frame;
+        }));
     }
     return frames;
 }
 
+QString StatusFrames::countText(int count) {
+    return count >= 100 ? QStringLiteral("99+") : QString::number(count);
+}
+
 QIcon StatusFrames::withCount(const QIcon& frame, int count) {
-    QImage image = pixels(frame);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QString text = QString::number(count);
-    const QRectF badge(kPixels * 0.36, kPixels * 0.36, kPixels * 0.64, kPixels * 0.64);
-    p.setPen(QPen(Qt::white, 2));
-    p.setBrush(QColor(28, 28, 30));
-    p.drawRoundedRect(badge.adjusted(1, 1, -1, -1), badge.height() / 2, badge.height() / 2);
-    QFont font;
-    font.setBold(true);
-    font.setPixelSize(qRound(badge.height() * 0.7));
-    // Long counts shrink to stay inside the badge.
-    const double width = QFontMetricsF(font).horizontalAdvance(text);
-    if (width > badge.width() * 0.8)
-        font.setPixelSize(qMax(6, qRound(font.pixelSize() * badge.width() * 0.8 / width)));
-    p.setFont(font);
-    p.setPen(Qt::white);
-    p.drawText(badge, Qt::AlignCenter, text);
-    p.end();
-    return icon(image, false);
+    const QString text = countText(count);
+    return atEverySize(false, [&](int pixels, int scale) {
+        QImage image = exactly(frame, pixels, scale);
+        drawBadge(image, scale, text);
+        return image;
+    });
 }
 
 } // namespace skyvane

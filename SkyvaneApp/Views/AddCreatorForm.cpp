@@ -1,5 +1,6 @@
 #include "AddCreatorForm.h"
 
+#include "Accent.h"
 #include "Platform/QtText.h"
 #include "PopoverStyle.h"
 #include "TrackerSource.h"
@@ -35,7 +36,7 @@ AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget
     layout->addWidget(m_hint);
     m_submit = new QPushButton(this);
     m_submit->setObjectName("submit");
-    PopoverStyle::makePrimary(*m_submit);
+    Accent::makePrimary(*m_submit);
     layout->addWidget(m_submit, 0, Qt::AlignLeft);
 
     connect(m_handle, &QLineEdit::textChanged, this, &AddCreatorForm::updateControls);
@@ -72,8 +73,12 @@ void AddCreatorForm::buildTwitchItems() {
     auto* column = new QVBoxLayout(m_twitch);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(PopoverStyle::plainLabel(tr("Connect your Twitch account once to start tracking creators."),
-                                               m_twitch, PopoverStyle::caption()));
+    auto* explanation =
+        PopoverStyle::plainLabel(tr("Connect your Twitch account once to start tracking creators."), m_twitch,
+                                 PopoverStyle::caption());
+    explanation->setObjectName("twitchExplanation");
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
     m_connect = new QPushButton(m_twitch);
     m_connect->setObjectName("connectTwitch");
     column->addWidget(m_connect, 0, Qt::AlignLeft);

@@ -72,13 +72,11 @@ QWidget* CreatorRow::buildTexts() {
     lines->addWidget(platform);
 
     if (o.title || o.message) {
-        auto* detail = PopoverStyle::plainLabel(toQString(o.title ? *o.title : *o.message), column, PopoverStyle::caption(),
-                                                PopoverStyle::secondary(*this));
+        auto* detail =
+            new ElidedLabel(toQString(o.title ? *o.title : *o.message), column, 2); // two lines at most
         detail->setObjectName("detail");
-        detail->setWordWrap(true);
-        detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        detail->setMaximumHeight(detail->fontMetrics().lineSpacing() * 2); // two lines at most
+        detail->setFont(PopoverStyle::caption());
+        PopoverStyle::setTextColor(*detail, PopoverStyle::secondary(*this));
         lines->addWidget(detail);
     }
     if (o.state == LiveState::live || o.state == LiveState::offline) {

@@ -1,18 +1,26 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace skyvane {
 
-// One line of plain text, cut with "…" when it does not fit; it never widens its layout.
+// Plain text on at most `maxLines` lines, broken between words; when it does not fit, the last
+// line shown ends in "…", so no text is cut off unmarked. It never widens its layout.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr);
+    explicit ElidedLabel(const QString& text, QWidget* parent = nullptr, int maxLines = 1);
 
     QString text() const { return m_text; }
+    void setText(const QString& text);
+    // The lines shown at `width` pixels.
+    QStringList lines(int width) const;
+
+    bool hasHeightForWidth() const override { return m_maxLines > 1; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -21,6 +29,7 @@ protected:
 
 private:
     QString m_text;
+    int m_maxLines;
 };
 
 } // namespace skyvane

@@ -9,17 +9,21 @@ QPixmap FallbackAvatar::picture(int size) {
     QPixmap asset(QStringLiteral(":/Assets/Avatars/creator-fallback.png"));
     if (!asset.isNull())
         return asset.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QPixmap drawn(size, size);
-    drawn.fill(Qt::transparent);
-    QPainter painter(&drawn);
+    return drawn(size);
+}
+
+QPixmap FallbackAvatar::drawn(int size) {
+    QPixmap disc(size, size);
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
     painter.setRenderHint(QPainter::Antialiasing);
     QLinearGradient fill(0, 0, size, size);
-    fill.setColorAt(0, QColor(0x9A, 0xA3, 0xAF));
-    fill.setColorAt(1, QColor(0x5F, 0x68, 0x75));
+    fill.setColorAt(0, QColor(0x6E, 0x6E, 0x73));
+    fill.setColorAt(1, QColor(0x48, 0x48, 0x4C));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(0, 0, size, size);
-    return drawn;
+    return disc;
 }
 
 } // namespace skyvane

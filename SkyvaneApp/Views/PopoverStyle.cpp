@@ -1,5 +1,7 @@
 #include "PopoverStyle.h"
 
+#include "Accent.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QPalette>
@@ -17,17 +19,23 @@ QColor dimmed(const QWidget& widget, double opacity) {
 
 } // namespace
 
-QColor PopoverStyle::liveRed() { return QColor(0xE5, 0x2B, 0x2B); }
+QColor PopoverStyle::liveRed() {
+    return Accent::red();
+}
 
 QColor PopoverStyle::secondary(const QWidget& widget) { return dimmed(widget, 0.6); }
 
 QColor PopoverStyle::tertiary(const QWidget& widget) { return dimmed(widget, 0.4); }
 
-QFont PopoverStyle::font(double points, QFont::Weight weight) {
+QFont PopoverStyle::font(int pixels, QFont::Weight weight) {
     QFont f = QApplication::font();
-    f.setPointSizeF(points);
+    f.setPixelSize(pixels);
     f.setWeight(weight);
     return f;
+}
+
+QFont PopoverStyle::body() {
+    return font(13);
 }
 
 QFont PopoverStyle::caption() { return font(10); }
@@ -53,14 +61,6 @@ void PopoverStyle::setTextColor(QWidget& widget, const QColor& color) {
 
 QString PopoverStyle::plainToolTip(const QString& text) {
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
-}
-
-void PopoverStyle::makePrimary(QWidget& button) {
-    QPalette p = button.palette();
-    p.setColor(QPalette::Button, liveRed());
-    p.setColor(QPalette::ButtonText, Qt::white);
-    button.setPalette(p);
-    button.setAutoFillBackground(true);
 }
 
 } // namespace skyvane

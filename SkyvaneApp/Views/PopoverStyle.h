@@ -11,22 +11,23 @@ namespace skyvane {
 
 // Colours, fonts and plain-text helpers shared by the popover's widgets.
 struct PopoverStyle {
+    // The accent red (Accent::red), for live marks.
     static QColor liveRed();
     // The palette's text colour dimmed: secondary (labels under a title) and tertiary (small print).
     static QColor secondary(const QWidget& widget);
     static QColor tertiary(const QWidget& widget);
-    // The application font at `points`, with `weight`.
-    static QFont font(double points, QFont::Weight weight = QFont::Normal);
-    static QFont caption();
-    static QFont headline();
+    // The application's family at `pixels` (device-independent pixels, as the layout is measured),
+    // with `weight`.
+    static QFont font(int pixels, QFont::Weight weight = QFont::Normal);
+    static QFont body();     // 13 px
+    static QFont caption();  // 10 px
+    static QFont headline(); // 13 px, semibold
 
     // A label that shows `text` verbatim (never as markup), in `font` and `color` when valid.
     static QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font, QColor color = {});
     static void setTextColor(QWidget& widget, const QColor& color);
     // A tooltip that shows `text` verbatim: Qt would otherwise guess markup from its content.
     static QString plainToolTip(const QString& text);
-    // Red, filled: the primary button look.
-    static void makePrimary(QWidget& button);
 };
 
 } // namespace skyvane

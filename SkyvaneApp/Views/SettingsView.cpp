@@ -31,6 +31,7 @@ QLabel* selectable(QLabel* label) {
 SettingsView::SettingsView(AppModel& model, WindowServices services, QWidget* parent)
     : QWidget(parent), m_model(model), m_services(std::move(services)) {
     setFixedSize(kWidth, kHeight);
+    setFont(WindowStyle::font(WindowStyle::Text::body)); // controls and unstyled text
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -1,5 +1,6 @@
 #include "StreamDeckSetupView.h"
 
+#include "Platform/DesktopTerms.h"
 #include "WindowStyle.h"
 
 #include <QEvent>
@@ -25,6 +26,7 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     : QDialog(parent), m_services(services) {
     setWindowTitle(QStringLiteral("Stream Deck"));
     setFixedWidth(kWidth);
+    setFont(WindowStyle::font(WindowStyle::Text::body)); // controls and unstyled text
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(20);
@@ -54,10 +56,12 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     column->addWidget(step(QStringLiteral("3"), QStringLiteral("Choose someone you follow"),
                            QStringLiteral("Select the key, then choose a creator from your watchlist. Repeat for as "
                                           "many keys as you like.")));
-    column->addWidget(WindowStyle::label(QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open "
-                                                        "the creator\u2019s stream or profile. Keep Skyvane running in "
-                                                        "your menu bar for updates."),
-                                         Text::callout, Tone::secondary));
+    column->addWidget(
+        WindowStyle::label(QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open "
+                                          "the creator\u2019s stream or profile. Keep Skyvane running in "
+                                          "your %1 for updates.")
+                               .arg(QLatin1String(desktopTerms::kTray)),
+                           Text::callout, Tone::secondary));
     m_messageLabel = WindowStyle::label(QString(), Text::callout, Tone::secondary);
     m_messageLabel->setObjectName(QStringLiteral("installerMessage"));
     m_messageLabel->hide();
@@ -66,6 +70,7 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     m_open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_open, &QPushButton::clicked, this, &StreamDeckSetupView::openStreamDeck);
     column->addWidget(m_open, 0, Qt::AlignLeft);
+    column->addStretch(1); // room the sheet has to spare goes below its items, not between them
     redraw();
 }
 
@@ -85,6 +90,7 @@ QWidget* StreamDeckSetupView::step(const QString& number, const QString& title, 
     lines->setSpacing(4);
     lines->addWidget(WindowStyle::label(title, Text::headline));
     lines->addWidget(WindowStyle::label(detail, Text::callout, Tone::secondary));
+    lines->addStretch(1); // title and detail stay together whatever height the row is given
     layout->addLayout(lines, 1);
     return row;
 }

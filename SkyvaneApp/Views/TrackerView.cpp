@@ -1,9 +1,11 @@
 #include "TrackerView.h"
 
+#include "Accent.h"
 #include "AddCreatorForm.h"
 #include "AppModelTrackerSource.h"
 #include "AvatarLoader.h"
 #include "CreatorRow.h"
+#include "ElidedLabel.h"
 #include "FallbackAvatar.h"
 #include "MossgateCredit.h"
 #include "Platform/ProcessUrlOpener.h"
@@ -54,6 +56,7 @@ TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<
     : QWidget(parent), m_source(std::move(source)),
       m_avatars(avatars ? std::move(avatars) : std::make_unique<AvatarLoader>()) {
     setFixedWidth(kWidth);
+    setFont(PopoverStyle::body());                         // what no style below names
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); // the popover takes its size from the column
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -115,18 +118,23 @@ void TrackerView::setAdding(bool adding) {
 
 QWidget* TrackerView::buildHeader() {
     auto* header = new QWidget(this);
+    header->setObjectName("header");
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // no room the column has to spare
     auto* layout = row(header, 20, 20, 20, 20);
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
     QFont wordmark = PopoverStyle::font(12, QFont::Black);
     wordmark.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-    words->addWidget(PopoverStyle::plainLabel(QStringLiteral("SKYVANE"), header, wordmark));
-    m_headline = PopoverStyle::plainLabel({}, header, PopoverStyle::font(23, QFont::DemiBold));
+    auto* brand = PopoverStyle::plainLabel(QStringLiteral("SKYVANE"), header, wordmark);
+    brand->setObjectName("wordmark");
+    words->addWidget(brand);
+    // One line whatever the count, so the header keeps its height when someone goes live; a font too
+    // wide for the column elides rather than widening it.
+    m_headline = new ElidedLabel({}, header);
     m_headline->setObjectName("headline");
-    m_headline->setWordWrap(true); // a wide font must not widen the fixed column
+    m_headline->setFont(PopoverStyle::font(23, QFont::DemiBold));
     words->addWidget(m_headline);
-    layout->addLayout(words);
-    layout->addStretch(1);
+    layout->addLayout(words, 1); // the flexible space is the headline's own: it must not wrap early
     m_dot = new QFrame(header);
     m_dot->setObjectName("liveDot");
     m_dot->setFixedSize(10, 10);
@@ -170,14 +178,14 @@ QWidget* TrackerView::buildEmptyState() {
     auto* title = PopoverStyle::plainLabel(tr("Catch the moments you came for."), m_empty, PopoverStyle::headline());
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto* body = PopoverStyle::plainLabel(availabilityText(!m_source->twitchClientID().isEmpty()), m_empty,
-                                          QApplication::font(), PopoverStyle::secondary(*this));
+                                          PopoverStyle::body(), PopoverStyle::secondary(*this));
     body->setObjectName("availability");
     body->setWordWrap(true);
     body->setAlignment(Qt::AlignHCenter);
     layout->addWidget(body);
     auto* add = new QPushButton(tr("Add a creator"), m_empty);
     add->setObjectName("addFirst");
-    PopoverStyle::makePrimary(*add);
+    Accent::makePrimary(*add);
     connect(add, &QPushButton::clicked, this, [this] { setAdding(true); });
     layout->addWidget(add, 0, Qt::AlignHCenter);
     return m_empty;
@@ -219,11 +227,12 @@ QWidget* TrackerView::buildBanner() {
 
 QWidget* TrackerView::buildToolbar() {
     auto* bar = new QWidget(this);
+    bar->setObjectName("toolbar");
     bar->setFont(PopoverStyle::font(12, QFont::Medium));
     auto* layout = row(bar, 16, 16, 16, 16);
     m_addToggle = new QPushButton(bar);
     m_addToggle->setObjectName("addToggle");
-    PopoverStyle::makePrimary(*m_addToggle);
+    Accent::makePrimary(*m_addToggle);
     connect(m_addToggle, &QPushButton::clicked, this, [this] { setAdding(!m_adding); });
     layout->addWidget(m_addToggle);
     layout->addStretch(1);

@@ -18,6 +18,7 @@ namespace skyvane {
 class AddCreatorForm;
 class AppModel;
 class AvatarLoader;
+class ElidedLabel;
 class TrackerSource;
 class UrlOpener;
 
@@ -75,7 +76,7 @@ private:
     std::vector<CreatorSnapshot> m_shown;
     bool m_rowsBuilt = false;
     int m_shownRows = 0;
-    QLabel* m_headline = nullptr;
+    ElidedLabel* m_headline = nullptr;
     QFrame* m_dot = nullptr;
     QProgressBar* m_spinner = nullptr;
     QLabel* m_status = nullptr;

@@ -37,6 +37,7 @@ QString WelcomeView::availabilityText(bool twitchAvailable) {
 WelcomeView::WelcomeView(AppModel& model, std::shared_ptr<UrlOpener> opener, QWidget* parent)
     : QWidget(parent), m_model(model) {
     setFixedWidth(kWidth);
+    setFont(WindowStyle::font(WindowStyle::Text::body)); // controls and unstyled text
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(18);

@@ -1,5 +1,7 @@
 #include "WindowStyle.h"
 
+#include "Accent.h"
+
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -11,18 +13,25 @@ namespace skyvane {
 
 namespace {
 
-// Sizes relative to the body text, after the platform's type ramp (body 13 pt).
-double scaleOf(WindowStyle::Text style) {
+// The platform's type ramp, in device-independent pixels.
+int pixelsOf(WindowStyle::Text style) {
     switch (style) {
-    case WindowStyle::Text::largeTitle: return 26.0 / 13;
-    case WindowStyle::Text::title2: return 17.0 / 13;
-    case WindowStyle::Text::title3: return 15.0 / 13;
-    case WindowStyle::Text::headline: return 1;
-    case WindowStyle::Text::body: return 1;
-    case WindowStyle::Text::callout: return 12.0 / 13;
-    case WindowStyle::Text::caption: return 10.0 / 13;
+    case WindowStyle::Text::largeTitle:
+        return 26;
+    case WindowStyle::Text::title2:
+        return 17;
+    case WindowStyle::Text::title3:
+        return 15;
+    case WindowStyle::Text::headline:
+        return 13;
+    case WindowStyle::Text::body:
+        return 13;
+    case WindowStyle::Text::callout:
+        return 12;
+    case WindowStyle::Text::caption:
+        return 10;
     }
-    return 1;
+    return 13;
 }
 
 } // namespace
@@ -37,12 +46,15 @@ QLabel* WindowStyle::label(const QString& text, Text style, Tone tone, bool wrap
     return label;
 }
 
-void WindowStyle::setTextStyle(QWidget* widget, Text style, bool bold) {
+QFont WindowStyle::font(Text style, bool bold) {
     QFont font = QApplication::font();
-    const double base = font.pointSizeF() > 0 ? font.pointSizeF() : 10;
-    font.setPointSizeF(base * scaleOf(style));
-    font.setBold(bold || style == Text::headline);
-    widget->setFont(font);
+    font.setPixelSize(pixelsOf(style));
+    font.setWeight(bold ? QFont::Bold : style == Text::headline ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+void WindowStyle::setTextStyle(QWidget* widget, Text style, bool bold) {
+    widget->setFont(font(style, bold));
 }
 
 void WindowStyle::setTone(QWidget* widget, Tone tone) {
@@ -70,11 +82,7 @@ QColor WindowStyle::toneColor(const QPalette& palette, Tone tone) {
 
 QPushButton* WindowStyle::primaryButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #D8342A; color: white; border: 1px solid #B52A22;"
-        " border-radius: 6px; padding: 5px 14px; }"
-        "QPushButton:pressed { background-color: #B52A22; }"
-        "QPushButton:disabled { background-color: rgba(216, 52, 42, 0.4); border-color: transparent; }"));
+    Accent::makePrimary(*button);
     return button;
 }
 

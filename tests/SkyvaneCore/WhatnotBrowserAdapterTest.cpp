@@ -218,8 +218,8 @@ TEST_F(WhatnotBrowserAdapterTest, FailedReadBecomesThatCreatorsErrorAtItsOwnTime
     for (const auto& id : {bad.id, other.id}) {
         const auto& o = results.at(id);
         EXPECT_EQ(o.state, LiveState::error);
-        EXPECT_EQ(o.message,
-                  "Can\u2019t get a fresh status right now. We\u2019ll check again automatically. Tap to open Whatnot.");
+        EXPECT_EQ(o.message, "Can\u2019t get a fresh status right now. We\u2019ll check again automatically. "
+                             "Click to open Whatnot.");
         EXPECT_GT(o.checkedAt, kNow); // the moment of the failure, not the pass
         EXPECT_FALSE(o.streamURL);
     }

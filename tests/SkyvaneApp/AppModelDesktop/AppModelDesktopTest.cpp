@@ -50,7 +50,7 @@ TEST_F(DesktopModelTest, APastedTokenIsValidatedStoredAndTwitchCheckedAgain) {
 
     h.http->reply(kValidate, 200, R"({"client_id":"cid","expires_in":5000})");
     h.await([&](auto done) { model.importTwitch(" cid ", " tok\n", done); });
-    EXPECT_EQ(model.connectionMessage(), "Token validated and saved in Keychain.");
+    EXPECT_EQ(model.connectionMessage(), "Token validated and saved in keyring.");
     EXPECT_TRUE(model.twitchConnected());
     EXPECT_EQ(headerOf(h.http->requests().at(0), "Authorization"), "OAuth tok");
     EXPECT_EQ(keyring->read(kService, "twitch"), R"({"accessToken":"tok","clientID":"cid"})");

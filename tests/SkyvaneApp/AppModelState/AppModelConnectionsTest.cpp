@@ -45,7 +45,7 @@ TEST(AppModelCredentials, SavedTokenIsTrimmedAndUsedByTheNextCheck) {
     bool done = false;
     model.saveCredential("  tok-1 \n", Platform::kick, [&] {
         done = true;
-        EXPECT_EQ(model.message(), "Kick credential saved in Keychain.");
+        EXPECT_EQ(model.message(), "Kick credential saved in keyring.");
     });
     EXPECT_TRUE(model.message().isNull()); // the text waits for the refresh
     ASSERT_TRUE(waitUntil([&] { return done; }));
@@ -65,7 +65,7 @@ TEST(AppModelCredentials, BlankValueRemovesTheItemAndKeychainFailuresAreShown) {
 
     h.secrets->failWith(secretStatus::kDenied);
     h.await([&](auto done) { model.saveCredential("key", Platform::whatnot, done); });
-    EXPECT_EQ(model.message(), "Keychain access failed (-25293). Check this app\u2019s Keychain permission.");
+    EXPECT_EQ(model.message(), "Keyring access failed (-25293). Check this app\u2019s keyring permission.");
     h.secrets->failWith(std::nullopt);
     EXPECT_FALSE(h.secrets->read(kService, "whatnot"));
 }
@@ -268,6 +268,16 @@ TEST(AppModelWindows, WindowCallsReachTheInstalledPresenter) {
     model.closeWelcome();
     model.showSettings();
     EXPECT_EQ(calls, (std::vector<std::string>{"welcome", "close", "settings"}));
+}
+
+TEST(AppModelTwitch, ImportedTokenIsReportedAsSavedInTheKeyring) {
+    Harness h;
+    AppModel& model = h.start();
+    h.http->reply("https://id.twitch.tv/oauth2/validate", 200,
+                  R"({"client_id":"cid","login":"someone","expires_in":5000})");
+    h.await([&](auto done) { model.importTwitch("cid", "tok", done); });
+    EXPECT_EQ(model.connectionMessage(), "Token validated and saved in keyring.");
+    EXPECT_TRUE(model.twitchConnected());
 }
 
 namespace {

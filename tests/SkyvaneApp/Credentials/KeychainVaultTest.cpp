@@ -41,7 +41,7 @@ TEST(KeychainVault, StoreFailuresBecomeVaultErrorsWithTheirStatus) {
     KeychainVault vault(kService, store);
     vault.write("old", "kick");
     store->failWith(secretStatus::kDenied);
-    const std::string text = "Keychain access failed (-25293). Check this app\u2019s Keychain permission.";
+    const std::string text = "Keyring access failed (-25293). Check this app\u2019s keyring permission.";
     const std::function<void()> calls[] = {[&] { vault.read("kick"); }, [&] { vault.string("kick"); },
                                            [&] { vault.write("new", "kick"); }, [&] { vault.remove("kick"); }};
     for (const auto& call : calls) {

@@ -204,8 +204,8 @@ TEST_F(SecretServiceTest, LockedKeyringRefusesEveryCallAndKeepsTheItem) {
     {
         LockedDefaultCollection lock;
         ASSERT_TRUE(lock.locked());
-        const std::string text = "Keychain access failed (" + std::to_string(secretStatus::kDenied) +
-                                 "). Check this app\u2019s Keychain permission.";
+        const std::string text = "Keyring access failed (" + std::to_string(secretStatus::kDenied) +
+                                 "). Check this app\u2019s keyring permission.";
         const std::function<void()> calls[] = {
             [&] { vault.read("kick"); },
             [&] { vault.string("kick"); },
@@ -236,8 +236,8 @@ TEST_F(SecretServiceTest, LockedKeyringRefusesEveryCallAndKeepsTheItem) {
 TEST_F(SecretServiceTest, WithoutSecretServiceEveryCallFailsAndNothingIsWritten) {
     REQUIRE_MODE("none");
     const auto secret = uniqueSecret();
-    const std::string text = "Keychain access failed (" + std::to_string(secretStatus::kUnavailable) +
-                             "). Check this app\u2019s Keychain permission.";
+    const std::string text = "Keyring access failed (" + std::to_string(secretStatus::kUnavailable) +
+                             "). Check this app\u2019s keyring permission.";
     const std::function<void()> calls[] = {
         [&] { vault.write(secret, "youtube"); },
         [&] { vault.write(R"({"clientID":"c","accessToken":")" + secret + "\"}", "twitch"); },

@@ -569,7 +569,7 @@ TEST_F(TwitchAuthTest, DisconnectForgetsTheCacheOnlyWhenTheItemIsGone) {
 
     store->failWith(secretStatus::kDenied);
     EXPECT_STREQ(thrown<VaultError>([&] { auth.disconnect(); }).what(),
-                 "Keychain access failed (-25293). Check this app\u2019s Keychain permission.");
+                 "Keyring access failed (-25293). Check this app\u2019s keyring permission.");
     EXPECT_EQ(auth.credentials(), c); // still cached
     store->failWith(std::nullopt);
 
@@ -792,7 +792,7 @@ TEST_F(TwitchAuthTest, StoreFailureEndsTheSignInWithItsText) {
     store->failWith(secretStatus::kUnavailable);
     http->answer([](const HTTPRequest&) { return reply(200, validJson("cid")); });
     EXPECT_STREQ(thrown<VaultError>([&] { auth.importToken("cid", "tok"); }).what(),
-                 "Keychain access failed (-25291). Check this app\u2019s Keychain permission.");
+                 "Keyring access failed (-25291). Check this app\u2019s keyring permission.");
     store->failWith(std::nullopt);
     EXPECT_EQ(thrown<AdapterError>([&] { auth.credentials(); }).kind(), AdapterError::Kind::notConnected);
 }

@@ -25,6 +25,7 @@ protected:
         return r;
     }
     static QLabel* label(const CreatorRow& r, const char* name) { return r.findChild<QLabel*>(name); }
+    static ElidedLabel* detail(const CreatorRow& r) { return r.findChild<ElidedLabel*>("detail"); }
 };
 
 struct StatusCase {
@@ -74,13 +75,13 @@ TEST_F(CreatorRowTest, TitleWinsOverMessageAndNeitherLeavesNoThirdLine) {
     CreatorSnapshot both = entry("Ada", Platform::twitch, LiveState::live);
     both.observation.title = "Opening deals";
     both.observation.message = "Some explanation";
-    EXPECT_EQ(label(*row(both), "detail")->text(), "Opening deals");
+    EXPECT_EQ(detail(*row(both))->text(), "Opening deals");
 
     CreatorSnapshot onlyMessage = entry("Ada", Platform::twitch, LiveState::error);
     onlyMessage.observation.message = "Twitch is not connected.";
-    EXPECT_EQ(label(*row(onlyMessage), "detail")->text(), "Twitch is not connected.");
+    EXPECT_EQ(detail(*row(onlyMessage))->text(), "Twitch is not connected.");
 
-    EXPECT_EQ(label(*row(entry("Ada", Platform::twitch, LiveState::offline)), "detail"), nullptr);
+    EXPECT_EQ(detail(*row(entry("Ada", Platform::twitch, LiveState::offline))), nullptr);
 }
 
 TEST_F(CreatorRowTest, LongMessageIsCutAfterTwoLines) {
@@ -88,9 +89,42 @@ TEST_F(CreatorRowTest, LongMessageIsCutAfterTwoLines) {
     e.observation.message = std::string(2000, 'w') + " words words words words words words words words words";
     auto r = row(e);
     r->show();
-    QLabel* detail = label(*r, "detail");
-    EXPECT_LE(detail->height(), detail->fontMetrics().lineSpacing() * 2);
+    ElidedLabel* cut = detail(*r);
+    EXPECT_LE(cut->height(), cut->fontMetrics().lineSpacing() * 2);
     EXPECT_LT(r->sizeHint().height(), 200);
+}
+
+// What the row shows of a long explanation: two lines that fit, the second marked as cut.
+TEST_F(CreatorRowTest, LongMessageEndsInAnEllipsisAndShortOnesAreWhole) {
+    struct Case {
+        const char* message;
+        int lines;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"Live alerts are not available yet.", 1, false},
+        {"Available now. Enable live tracking in Settings. Add the creators you want; checks work through "
+         "your "
+         "list in the background. Whatnot support is experimental.",
+         2, true},
+        {"Line one\nline two\nline three\nline four", 2, false}, // the rest joins the last line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        CreatorSnapshot e = entry("Ada", Platform::whatnot, LiveState::unsupported);
+        e.observation.message = c.message;
+        auto r = row(e);
+        r->show();
+        drainEvents();
+        const ElidedLabel* shown = detail(*r);
+        const QStringList lines = shown->lines(shown->width());
+        ASSERT_EQ(lines.size(), c.lines) << lines.join('|').toStdString();
+        EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), c.cut) << lines.back().toStdString();
+        for (const QString& line : lines)
+            EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), shown->width()) << line.toStdString();
+        EXPECT_GE(shown->height(), shown->fontMetrics().lineSpacing() * c.lines); // every line is drawn whole
+        EXPECT_EQ(shown->accessibleName(), QString::fromUtf8(c.message));         // read out whole
+    }
 }
 
 TEST_F(CreatorRowTest, DisplayNameTitlesTheRowWhileInitialAndHelpKeepTheCreatorsName) {
@@ -116,7 +150,7 @@ TEST_F(CreatorRowTest, HostileNameIsShownAsPlainText) {
     e.observation.title = "<a href=\"https://evil.example\">click</a>";
     auto r = row(e);
     EXPECT_EQ(r->findChild<ElidedLabel*>("title")->text().toStdString(), hostile);
-    EXPECT_EQ(label(*r, "detail")->text().toStdString(), *e.observation.title);
+    EXPECT_EQ(detail(*r)->text().toStdString(), *e.observation.title);
     EXPECT_TRUE(allLabelsPlain(*r));
     // The tooltip is escaped markup, so the name reads literally.
     EXPECT_TRUE(r->toolTip().contains("&lt;b&gt;Bold&lt;/b&gt; &amp; &lt;img src=x&gt; %2 on Twitch"));

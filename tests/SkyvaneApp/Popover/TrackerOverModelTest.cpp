@@ -1,5 +1,6 @@
 #include "AddCreatorForm.h"
 #include "CreatorRow.h"
+#include "ElidedLabel.h"
 #include "SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "TrackerView.h"
 
@@ -39,7 +40,7 @@ TEST_F(TrackerOverModelTest, SavedCreatorsShowInTheModelsOrderAndOpenTheirProfil
     EXPECT_EQ(list[0]->entry().creator.name, "Ada");
     EXPECT_EQ(list[1]->entry().creator.name, "Zed");
     EXPECT_EQ(list[0]->findChild<QLabel*>("status")->text(), "Checking status");
-    EXPECT_EQ(view.findChild<QLabel*>("headline")->text(), "Your people. One place.");
+    EXPECT_EQ(view.findChild<ElidedLabel*>("headline")->text(), "Your people. One place.");
     list[0]->click();
     EXPECT_EQ(harness.opener->opened(), std::vector<std::string>{"https://www.whatnot.com/user/ada"});
 }

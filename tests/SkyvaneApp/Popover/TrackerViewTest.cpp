@@ -1,11 +1,12 @@
+#include "TrackerView.h"
+
 #include "AddCreatorForm.h"
 #include "AvatarLoader.h"
 #include "CreatorRow.h"
+#include "ElidedLabel.h"
+#include "Platform/UrlOpener.h"
 #include "PopoverStyle.h"
 #include "PopoverTestSupport.h"
-#include "TrackerView.h"
-
-#include "Platform/UrlOpener.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ class TrackerViewHeader : public TrackerViewTest, public ::testing::WithParamInt
 TEST_P(TrackerViewHeader, HeadlineAndDotFollowTheLiveCount) {
     make();
     publish({entry("Ada", Platform::twitch, LiveState::live)}, GetParam().live);
-    EXPECT_EQ(child<QLabel>("headline")->text(), QString::fromUtf8(GetParam().headline));
+    EXPECT_EQ(child<ElidedLabel>("headline")->text(), QString::fromUtf8(GetParam().headline));
     const QColor dot = child<QFrame>("liveDot")->palette().color(QPalette::Window);
     EXPECT_EQ(dot == PopoverStyle::liveRed(), GetParam().red);
 }

@@ -1,9 +1,13 @@
 #include "AppAssets.h"
+#include "FallbackAvatar.h"
+#include "PopoverStyle.h"
 #include "ShellFakes.h"
+#include "SkyvaneApp/ColorContrast.h"
 #include "StatusFrames.h"
 
 #include <QColor>
 #include <QFile>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace skyvane {
@@ -35,6 +39,38 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
         EXPECT_FALSE(transparent(one.toImage()));
         EXPECT_EQ(icon.pixmap(QSize(c.size, c.size), 2.0).size(), QSize(2 * c.size, 2 * c.size));
         EXPECT_EQ(icon.isMask(), c.mask);
+    }
+}
+
+TEST(AppAssets, WindowIconIsDrawnForEveryUsualSize) {
+    const QIcon icon = AppAssets::applicationIcon();
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QPixmap pixmap = icon.pixmap(QSize(size, size), 1.0);
+        EXPECT_EQ(pixmap.size(), QSize(size, size));
+        EXPECT_FALSE(transparent(pixmap.toImage()));
+    }
+}
+
+// The white initial drawn over the fallback picture reads (contrast 4.5:1, what text needs) on every
+// pixel it may cover: the box of a wide capital in the row's headline font, centred.
+TEST(FallbackAvatar, WhiteInitialReadsOnThePicture) {
+    const std::pair<const char*, QPixmap (*)(int)> pictures[] = {{"asset", &FallbackAvatar::picture},
+                                                                 {"drawn", &FallbackAvatar::drawn}};
+    for (const auto& [name, picture] : pictures) {
+        for (int size : {44, 58}) {
+            SCOPED_TRACE(testing::Message() << name << " at " << size);
+            const QImage image = picture(size).toImage().convertToFormat(QImage::Format_ARGB32);
+            QRect box = QFontMetrics(PopoverStyle::headline()).boundingRect(QStringLiteral("W"));
+            box.moveCenter(image.rect().center());
+            double worst = 21;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    worst = std::min(
+                        worst, test::contrast(Qt::white, test::over(image, Qt::white).pixelColor(x, y)));
+            EXPECT_GE(worst, 4.5);
+        }
     }
 }
 
@@ -80,10 +116,10 @@ TEST(StatusFrames, OpacitiesNeedExactlyFourNumbers) {
 }
 
 // A glyph that covers every pixel, so each frame's alpha is its opacity.
-QIcon solidGlyph() {
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::black);
-    return QIcon(pixmap);
+QImage solidGlyph() {
+    QImage image(192, 192, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    return image;
 }
 
 TEST(StatusFrames, OpacitiesAreClampedBetweenFortyPercentAndFull) {
@@ -112,10 +148,98 @@ TEST(StatusFrames, LivePulseIsRedAndCheckingPulseIsAMask) {
         EXPECT_EQ(red.blue(), 48);
     }
     // Transparent pixels of the glyph stay transparent under the red.
-    QPixmap dot(36, 36);
+    QImage dot(36, 36, QImage::Format_ARGB32_Premultiplied);
     dot.fill(Qt::transparent);
-    const QList<QIcon> sparse = StatusFrames::make(false, QIcon(dot), {1, 1, 1, 1});
+    const QList<QIcon> sparse = StatusFrames::make(false, dot, {1, 1, 1, 1});
     EXPECT_EQ(pixels(sparse[0]).pixelColor(18, 18).alpha(), 0);
+}
+
+// Every tray picture the item shows, by name.
+std::vector<std::pair<std::string, QIcon>> trayPictures() {
+    std::vector<std::pair<std::string, QIcon>> all{{"idle", StatusFrames::idle()}};
+    const QList<QIcon> live = StatusFrames::make(false), checking = StatusFrames::make(true);
+    for (int i = 0; i < StatusFrames::kFrameCount; ++i) {
+        all.emplace_back("live " + std::to_string(i), live[i]);
+        all.emplace_back("checking " + std::to_string(i), checking[i]);
+        all.emplace_back("counted " + std::to_string(i), StatusFrames::withCount(live[i], 7));
+    }
+    return all;
+}
+
+// The pixels drawn for `size` at `scale`, at their own resolution.
+QImage drawnAt(const QIcon& icon, int size, int scale) {
+    QImage image = icon.pixmap(QSize(size, size), scale).toImage().convertToFormat(QImage::Format_ARGB32);
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+TEST(StatusFrames, EveryPictureIsDrawnForEachTraySizeAtOneAndTwoTimes) {
+    for (const auto& [name, icon] : trayPictures()) {
+        for (int size : StatusFrames::kSizes) {
+            for (int scale : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << name << " at " << size << " px, " << scale << "x");
+                // QIcon never scales a smaller picture up: a size that was not drawn comes back smaller.
+                const QPixmap pixmap = icon.pixmap(QSize(size, size), scale);
+                EXPECT_EQ(pixmap.size(), QSize(size * scale, size * scale));
+                EXPECT_EQ(pixmap.devicePixelRatio(), scale);
+                EXPECT_FALSE(transparent(pixmap.toImage()));
+            }
+        }
+    }
+}
+
+TEST(StatusFrames, GlyphKeepsClearOfTheEdgesAtEverySize) {
+    for (const auto& [name, icon] : trayPictures()) {
+        if (name.starts_with("counted"))
+            continue; // the badge sits in the corner by design
+        for (int size : StatusFrames::kSizes) {
+            for (int scale : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << name << " at " << size << " px, " << scale << "x");
+                const QImage image = drawnAt(icon, size, scale);
+                const int last = image.width() - 1;
+                int touching = 0;
+                for (int i = 0; i <= last; ++i)
+                    for (const QPoint at : {QPoint(i, 0), QPoint(i, last), QPoint(0, i), QPoint(last, i)})
+                        touching += qAlpha(image.pixel(at)) > 0 ? 1 : 0;
+                EXPECT_EQ(touching, 0);
+            }
+        }
+    }
+}
+
+// Over a panel, the share of the glyph's own pixels that stand out from it (contrast 3:1, what a
+// shape needs). Nothing tints the tray's pictures on Linux, so the idle glyph must read on both.
+TEST(StatusFrames, IdleGlyphReadsOnLightAndDarkPanels) {
+    const QIcon idle = StatusFrames::idle();
+    for (const char* panel : {"#ffffff", "#dddddd", "#f6f5f4", "#303030", "#202020", "#000000"}) {
+        for (int size : StatusFrames::kSizes) {
+            for (int scale : {1, 2}) {
+                SCOPED_TRACE(testing::Message() << panel << " at " << size << " px, " << scale << "x");
+                const QImage glyph = drawnAt(idle, size, scale);
+                const QImage shown = test::over(glyph, QColor(panel));
+                int footprint = 0, standsOut = 0;
+                for (int y = 0; y < glyph.height(); ++y) {
+                    for (int x = 0; x < glyph.width(); ++x) {
+                        footprint += qAlpha(glyph.pixel(x, y)) >= 128 ? 1 : 0;
+                        standsOut += test::contrast(shown.pixelColor(x, y), QColor(panel)) >= 3 ? 1 : 0;
+                    }
+                }
+                ASSERT_GT(footprint, size * scale);
+                EXPECT_GE(static_cast<double>(standsOut) / footprint, 0.4)
+                    << standsOut << " of " << footprint;
+            }
+        }
+    }
+}
+
+TEST(StatusFrames, CountsFromAHundredShowAsNinetyNinePlus) {
+    const std::pair<int, const char*> cases[] = {{1, "1"},     {9, "9"},     {42, "42"},   {99, "99"},
+                                                 {100, "99+"}, {101, "99+"}, {1234, "99+"}};
+    for (const auto& [count, text] : cases)
+        EXPECT_EQ(StatusFrames::countText(count), text) << count;
+    const QIcon frame = StatusFrames::make(false)[2];
+    EXPECT_EQ(pixels(StatusFrames::withCount(frame, 100)), pixels(StatusFrames::withCount(frame, 5000)));
+    EXPECT_NE(pixels(StatusFrames::withCount(frame, 99)), pixels(StatusFrames::withCount(frame, 100)));
 }
 
 TEST(StatusFrames, CountIsDrawnIntoTheFrame) {

@@ -84,9 +84,12 @@ TEST_F(StatusBarControllerTest, DisplayStates) {
 }
 
 TEST_F(StatusBarControllerTest, TooltipGivesTheCount) {
+    // One creator in the singular; the tooltip keeps the whole count where the badge shows "99+".
     const std::pair<int, const char*> cases[] = {{0, "Skyvane \u2014 click to open"},
-                                                 {1, "1 creators live \u2014 click to open"},
-                                                 {12, "12 creators live \u2014 click to open"}};
+                                                 {1, "1 creator live \u2014 click to open"},
+                                                 {2, "2 creators live \u2014 click to open"},
+                                                 {12, "12 creators live \u2014 click to open"},
+                                                 {150, "150 creators live \u2014 click to open"}};
     for (const auto& [count, tip] : cases) {
         controller->setCount(count);
         EXPECT_EQ(controller->item()->toolTip(), QString::fromUtf8(tip));
