@@ -11,7 +11,18 @@ namespace skyvane {
 namespace {
 const std::string kNoOpener = "No program to open links was found.";
 constexpr int kStillRunningMs = 5000;
+constexpr qsizetype kKeptOutput = 4096;
 } // namespace
+
+bool ProcessUrlOpener::saysNoHandler(const QByteArray& output) {
+    const QByteArray text = output.toLower();
+    // xdg-open, gio open and kde-open, when nothing is registered for the file's type.
+    for (const char* phrase : {"no handler", "no application is registered", "no method available",
+                               "no application to open", "no such application"})
+        if (text.contains(phrase))
+            return true;
+    return false;
+}
 
 ProcessUrlOpener::ProcessUrlOpener() {
 #ifdef __APPLE__
@@ -48,8 +59,14 @@ void ProcessUrlOpener::openReporting(const std::string& url, OpenDone done) {
     process->setProgram(QString::fromStdString(m_program));
     process->setArguments(argumentsFor(m_arguments, url));
     process->setStandardInputFile(QProcess::nullDevice());
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    // The tail of what it says, for a "no handler" answer that still exits with 0.
+    auto said = std::make_shared<QByteArray>();
+    QObject::connect(process, &QProcess::readyRead, [process, said] {
+        said->append(process->readAll());
+        if (said->size() > kKeptOutput)
+            said->remove(0, said->size() - kKeptOutput);
+    });
     // Reported once. An opener that is still running after a while (some run the browser in the
     // foreground) counts as having handed the link on; it is left running and freed when it exits.
     auto pending = std::make_shared<OpenDone>(std::move(done));
@@ -63,11 +80,14 @@ void ProcessUrlOpener::openReporting(const std::string& url, OpenDone done) {
             process->deleteLater();
         }
     });
-    QObject::connect(process, &QProcess::finished, [process, report](int code, QProcess::ExitStatus status) {
+    QObject::connect(process, &QProcess::finished, [process, report, said](int code, QProcess::ExitStatus status) {
+        said->append(process->readAll());
         if (status != QProcess::NormalExit)
             report("The link opener stopped unexpectedly.");
         else if (code != 0)
             report("The link opener failed (exit status " + std::to_string(code) + ").");
+        else if (saysNoHandler(*said))
+            report("No program on this computer opens this kind of file.");
         else
             report(std::nullopt);
         process->deleteLater();

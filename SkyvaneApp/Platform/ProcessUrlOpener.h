@@ -2,6 +2,8 @@
 
 #include "UrlOpener.h"
 
+#include <QByteArray>
+
 #include <string>
 #include <vector>
 
@@ -18,8 +20,11 @@ public:
     ProcessUrlOpener(std::string program, std::vector<std::string> arguments);
 
     bool open(const std::string& url) override;
-    // Fails when the opener cannot be started or exits with a non-zero status.
+    // Fails when the opener cannot be started, exits with a non-zero status or answers that no
+    // program handles the file.
     void openReporting(const std::string& url, OpenDone done) override;
+    // Whether the opener's output says no program handles the file.
+    static bool saysNoHandler(const QByteArray& output);
 
 private:
     std::string m_program;

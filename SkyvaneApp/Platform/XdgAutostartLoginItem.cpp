@@ -61,8 +61,9 @@ std::string trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Whether the entry's main group says Hidden=true (the user or desktop turned it off).
-bool hidden(std::istream& in) {
+// Whether the entry's main group switches it off: Hidden=true, or the desktop's own switch
+// X-GNOME-Autostart-enabled=false (what GNOME's settings write when the user turns it off).
+bool switchedOff(std::istream& in) {
     bool mainGroup = false;
     for (std::string line; std::getline(in, line);) {
         const std::string text = trimmed(line);
@@ -73,8 +74,11 @@ bool hidden(std::istream& in) {
             continue;
         }
         const auto eq = text.find('=');
-        if (mainGroup && eq != std::string::npos && trimmed(text.substr(0, eq)) == "Hidden")
-            return trimmed(text.substr(eq + 1)) == "true";
+        if (!mainGroup || eq == std::string::npos)
+            continue;
+        const std::string key = trimmed(text.substr(0, eq)), value = trimmed(text.substr(eq + 1));
+        if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
+            return true;
     }
     return false;
 }
@@ -109,7 +113,7 @@ LoginItem::Status XdgAutostartLoginItem::status() const {
     std::ifstream in(entryPath());
     if (!in)
         return Status::notRegistered;
-    return hidden(in) ? Status::notRegistered : Status::enabled;
+    return switchedOff(in) ? Status::notRegistered : Status::enabled;
 }
 
 void XdgAutostartLoginItem::registerItem() {

@@ -9,7 +9,8 @@ namespace skyvane {
 
 // The login item as an XDG autostart entry "com.mossgateapplications.skyvane.desktop" that starts
 // the given executable. Registering writes the entry whole and atomically; unregistering removes
-// it. Enabled while the entry exists and is not marked Hidden. Keeps no state; any thread.
+// it. Enabled while the entry exists and is not switched off (Hidden=true or
+// X-GNOME-Autostart-enabled=false). Keeps no state; any thread.
 class XdgAutostartLoginItem : public LoginItem {
 public:
     static constexpr const char* kFileName = "com.mossgateapplications.skyvane.desktop";

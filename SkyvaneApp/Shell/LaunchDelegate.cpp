@@ -3,9 +3,11 @@
 #include "AppAssets.h"
 #include "AppModel.h"
 #include "LaunchPlan.h"
+#include "SingleInstance.h"
 #include "StatusBarController.h"
 #include "StatusSelfTest.h"
 #include "AppWindows.h"
+#include "Platform/DesktopReducedMotion.h"
 #include "Platform/ProcessUrlOpener.h"
 
 #include <QApplication>
@@ -41,17 +43,59 @@ void LaunchDelegate::applicationDidFinishLaunching() {
         QMetaObject::invokeMethod(this, [this] { runSelfTest(); }, Qt::QueuedConnection);
         return;
     }
+    if (!claimSession())
+        return;
     AppModel& model = AppModel::shared();
     auto opener = std::make_shared<ProcessUrlOpener>();
     model.setWindowPresenter(std::make_unique<AppWindows>(model, WindowServices::forProcess(opener)));
     StatusBarController::Options options;
     options.opener = opener;
+    m_reducedMotion = std::make_unique<DesktopReducedMotion>();
+    options.systemReducedMotion = [motion = m_reducedMotion.get()] { return motion->reduced(); };
     m_statusController = std::make_unique<StatusBarController>(&model, std::move(options));
+    connect(m_reducedMotion.get(), &DesktopReducedMotion::changed, m_statusController.get(),
+            &StatusBarController::reducedMotionChanged);
     warnWithoutTray();
     if (plan.window == LaunchPlan::Window::welcome)
         model.showWelcome();
     else if (plan.window == LaunchPlan::Window::settings)
         model.showSettings();
+}
+
+bool LaunchDelegate::claimSession() {
+    m_instance = std::make_unique<SingleInstance>();
+    QString error;
+    switch (m_instance->claim(m_arguments, &error)) {
+    case SingleInstance::Claim::first:
+        connect(m_instance.get(), &SingleInstance::launchRequested, this, &LaunchDelegate::launchAgain);
+        return true;
+    case SingleInstance::Claim::noBus:
+        return true;
+    case SingleInstance::Claim::handedOver:
+        QCoreApplication::exit(0);
+        return false;
+    case SingleInstance::Claim::noAnswer:
+        std::fprintf(stderr,
+                     "Skyvane is already running but did not answer (%s). Quit it and start Skyvane again.\n",
+                     qPrintable(error));
+        QCoreApplication::exit(1);
+        return false;
+    }
+    return true;
+}
+
+// A later launch: the window its flags ask for, else the popover.
+void LaunchDelegate::launchAgain(const QStringList& arguments) {
+    if (!m_statusController)
+        return;
+    AppModel& model = AppModel::shared();
+    const LaunchPlan plan = LaunchPlan::from(arguments, true);
+    if (plan.window == LaunchPlan::Window::welcome)
+        model.showWelcome();
+    else if (plan.window == LaunchPlan::Window::settings)
+        model.showSettings();
+    else
+        m_statusController->showPopover();
 }
 
 void LaunchDelegate::runSelfTest() {
@@ -60,7 +104,7 @@ void LaunchDelegate::runSelfTest() {
         const QByteArray text = StatusSelfTest::reportText(report);
         std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
         std::fflush(stdout);
-        QCoreApplication::exit(0);
+        QCoreApplication::exit(StatusSelfTest::exitStatus(report, text));
     });
 }
 

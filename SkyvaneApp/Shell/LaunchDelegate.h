@@ -6,12 +6,16 @@
 
 namespace skyvane {
 
+class DesktopReducedMotion;
+class SingleInstance;
 class StatusBarController;
 class StatusSelfTest;
 
 // Builds the tray presence once the event loop runs: the application icon, then either the
 // self-test over a controller without a model, or the shared model, its tray item and the window
-// the launch asks for. Owns the controller for the rest of the process. GUI thread.
+// the launch asks for. Only one such process runs per session: a later launch hands its arguments
+// to the first (which opens the popover or the window they ask for) and ends with status 0,
+// before any model or file is touched. Owns the controller for the rest of the process. GUI thread.
 class LaunchDelegate : public QObject {
     Q_OBJECT
 public:
@@ -22,10 +26,15 @@ public:
 
 private:
     void runSelfTest();
+    // False when this launch ended here: handed over, or the running copy did not answer.
+    bool claimSession();
+    void launchAgain(const QStringList& arguments);
 
     QStringList m_arguments;
+    std::unique_ptr<DesktopReducedMotion> m_reducedMotion; // outlives the controller that reads it
     std::unique_ptr<StatusBarController> m_statusController;
     std::unique_ptr<StatusSelfTest> m_selfTest;
+    std::unique_ptr<SingleInstance> m_instance;
 };
 
 } // namespace skyvane

@@ -45,6 +45,7 @@ StatusPopover* StatusBarController::popover() {
     if (m_popover)
         return m_popover;
     m_popover = new StatusPopover(makePopoverContent(m_model));
+    m_popover->setTrayArea([this] { return m_item->geometry(); });
     connect(m_popover, &StatusPopover::hidden, this, [this](bool fromOutside) {
         if (fromOutside && !m_closingByToggle)
             m_dismissedAt = m_options.now();

@@ -57,6 +57,8 @@ public:
 
     // A left click on the item, as the tray reports it.
     void click();
+    // Opens the popover (and forces a check) unless it is shown; for a later launch of the app.
+    void showPopover();
 
     int count() const { return m_count; }
     int ticks() const { return m_ticks; }
@@ -65,6 +67,9 @@ public:
     qsizetype frameCount() const { return m_frames.size(); }
     QIcon idleImage() const { return m_idleImage; }
     QSystemTrayIcon* item() const { return m_item; }
+    // What the user clicks: the window that shows the icon, or "hidden". It changes when the tray
+    // icon is hidden or made anew.
+    QString clickTarget() const;
     // The popover, built when first asked for (the first click that opens it).
     StatusPopover* popover();
     QMenu* menu() const { return m_menu; }

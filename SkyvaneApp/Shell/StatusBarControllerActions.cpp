@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QWindow>
 
 namespace skyvane {
 
@@ -21,10 +22,26 @@ constexpr double kDismissGraceSeconds = 0.3;
 
 bool StatusBarController::popoverShown() const { return m_popover && m_popover->isVisible(); }
 
+QString StatusBarController::clickTarget() const {
+    if (!m_item->isVisible())
+        return QStringLiteral("hidden");
+    // The window that shows the icon (an XEmbed tray tells its place); a tray that tells no place
+    // (StatusNotifierItem) leaves "shown". Its place alone may move when other icons come and go.
+    const QRect at = m_item->geometry();
+    QString target = QStringLiteral("shown");
+    if (!at.isEmpty())
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->isVisible() && (!m_popover || window != m_popover->windowHandle()) &&
+                QRect(window->mapToGlobal(QPoint(0, 0)), window->size()) == at)
+                target += QStringLiteral(" in window ") + QString::number(window->winId());
+    return target;
+}
+
 void StatusBarController::click() { activated(QSystemTrayIcon::Trigger); }
 
 void StatusBarController::activated(QSystemTrayIcon::ActivationReason reason) {
-    if (reason == QSystemTrayIcon::Trigger)
+    // A quick second click arrives as a double click (and no click of its own): it toggles too.
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         handleClick();
     else if (reason == QSystemTrayIcon::Context)
         closePopover(); // the tray shows the menu itself
@@ -52,6 +69,13 @@ void StatusBarController::togglePopover() {
     }
     const auto dismissed = std::exchange(m_dismissedAt, std::nullopt);
     if (dismissed && secondsBetween(*dismissed, m_options.now()) < kDismissGraceSeconds)
+        return;
+    popover()->showAt(anchor());
+    checkNow();
+}
+
+void StatusBarController::showPopover() {
+    if (popoverShown())
         return;
     popover()->showAt(anchor());
     checkNow();

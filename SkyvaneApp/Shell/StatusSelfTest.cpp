@@ -29,12 +29,17 @@ QByteArray StatusSelfTest::reportText(const QJsonObject& report) {
     return text;
 }
 
+int StatusSelfTest::exitStatus(const QJsonObject& report, const QByteArray& written) {
+    const QJsonValue failures = report.value(QStringLiteral("failures"));
+    return !written.isEmpty() && failures.isArray() && failures.toArray().isEmpty() ? 0 : 1;
+}
+
 void StatusSelfTest::run(Done done) {
     m_done = std::move(done);
     m_steps.clear();
     m_steps.push_back({[this] {
         m_controller.setTestReducedMotion(false);
-        m_item = m_controller.item();
+        m_target = m_controller.clickTarget();
     }});
     for (int count : {1, 2, 1})
         addPass(count);
@@ -64,7 +69,7 @@ void StatusSelfTest::addPass(int count) {
     m_steps.push_back({[this, &c] {
                            if (c.popoverShown())
                                fail("Popover closes");
-                           if (c.item() != m_item)
+                           if (c.clickTarget() != m_target)
                                fail("Stable click target");
                            c.setCount(0);
                            m_mark = c.ticks();

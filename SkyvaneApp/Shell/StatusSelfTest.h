@@ -26,6 +26,8 @@ public:
     static Wait eventLoopWait(QObject* context);
     // The report as pretty-printed JSON without a line break after it.
     static QByteArray reportText(const QJsonObject& report);
+    // The process's exit status: 0 only for a written report without failures.
+    static int exitStatus(const QJsonObject& report, const QByteArray& written);
 
 private:
     struct Step {
@@ -42,7 +44,7 @@ private:
     Done m_done;
     std::vector<Step> m_steps;
     QStringList m_failures;
-    const void* m_item = nullptr;
+    QString m_target; // the click target at the start
     int m_mark = 0; // ticks noted before a wait
 };
 

@@ -1,4 +1,5 @@
-// The tray application's entry: no main window; closing windows never quits it.
+// The tray application's entry: no main window; closing windows never quits it. No display name
+// is set: Qt would append it to every window title.
 #include "LaunchDelegate.h"
 
 #include <QApplication>
@@ -7,7 +8,6 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyvane"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Skyvane"));
     QApplication::setOrganizationName(QStringLiteral("Mossgate Applications"));
     QApplication::setDesktopFileName(QStringLiteral("com.mossgateapplications.skyvane"));
     QApplication::setQuitOnLastWindowClosed(false);

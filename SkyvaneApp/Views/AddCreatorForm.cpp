@@ -40,6 +40,9 @@ AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget
     layout->addWidget(m_submit, 0, Qt::AlignLeft);
 
     connect(m_handle, &QLineEdit::textChanged, this, &AddCreatorForm::updateControls);
+    // Return in either field submits, as the button would (and only when it could).
+    connect(m_handle, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
+    connect(m_name, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
     connect(m_submit, &QPushButton::clicked, this, &AddCreatorForm::submit);
     connect(m_connect, &QPushButton::clicked, this, [this] { m_source.connectTwitch(m_source.twitchClientID()); });
     connect(&m_source, &TrackerSource::connectionChanged, this, &AddCreatorForm::updateControls);
@@ -111,8 +114,12 @@ void AddCreatorForm::submit() {
         self->setSaving(false);
         if (added)
             emit self->added();
+        else
+            self->focusHandle(); // back where the correction is typed
     });
 }
+
+void AddCreatorForm::focusHandle() { m_handle->setFocus(Qt::OtherFocusReason); }
 
 void AddCreatorForm::setSaving(bool saving) {
     m_saving = saving;

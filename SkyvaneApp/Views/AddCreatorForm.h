@@ -23,6 +23,8 @@ public:
     explicit AddCreatorForm(TrackerSource& source, QWidget* parent = nullptr);
 
     Platform platform() const { return m_platform; }
+    // Puts the focus in the handle field, where typing starts.
+    void focusHandle();
     bool saving() const { return m_saving; }
 
 signals:

@@ -34,6 +34,12 @@ SettingsView::SettingsView(AppModel& model, WindowServices services, QWidget* pa
     setFont(WindowStyle::font(WindowStyle::Text::body)); // controls and unstyled text
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // Pinned above the scrolling form, so the outcome of an action is seen wherever the user acted.
+    m_message = selectable(WindowStyle::label(QString(), Text::caption, Tone::orange, true, this));
+    m_message->setObjectName(QStringLiteral("modelMessage"));
+    m_message->setContentsMargins(20, 10, 20, 10);
+    layout->addWidget(m_message);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -66,9 +72,6 @@ QWidget* SettingsView::buildForm() {
     }
     column->addWidget(streamDeckSection());
     column->addWidget(helpSection());
-    m_message = selectable(WindowStyle::label(QString(), Text::caption, Tone::orange, true, form));
-    m_message->setObjectName(QStringLiteral("modelMessage"));
-    column->addWidget(m_message);
     column->addStretch(1);
     return form;
 }
@@ -227,7 +230,7 @@ void SettingsView::redraw() {
         redrawTwitch();
     const QString message = m_model.message();
     m_message->setText(message);
-    m_message->setVisible(!message.isNull()); // an empty message is still a line
+    m_message->setVisible(!message.isEmpty()); // an empty line would say nothing
 }
 
 void SettingsView::redrawTwitch() {

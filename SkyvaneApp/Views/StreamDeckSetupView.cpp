@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -16,6 +17,9 @@ namespace skyvane {
 namespace {
 using Text = WindowStyle::Text;
 using Tone = WindowStyle::Tone;
+QString refusedText() {
+    return QStringLiteral("Couldn\u2019t open the installer. Open Stream Deck, then try again.");
+}
 } // namespace
 
 StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget* parent)
@@ -126,8 +130,20 @@ void StreamDeckSetupView::primaryAction() {
         return;
     }
     const QString url = QUrl::fromLocalFile(QFileInfo(m_services.pluginPackage).absoluteFilePath()).toString();
-    if (!m_services.opener || !m_services.opener->open(url.toStdString()))
-        setMessage(QStringLiteral("Couldn\u2019t open the installer. Open Stream Deck, then try again."));
+    if (!m_services.opener) {
+        setMessage(refusedText());
+        return;
+    }
+    // The desktop answers later; a success takes back an earlier failure, which no longer holds.
+    QPointer<StreamDeckSetupView> self(this);
+    m_services.opener->openReporting(url.toStdString(), [self](std::optional<std::string> failure) {
+        if (!self)
+            return;
+        if (!failure)
+            self->clearMessage();
+        else
+            self->setMessage(refusedText());
+    });
 }
 
 void StreamDeckSetupView::openStreamDeck() {
@@ -135,6 +151,12 @@ void StreamDeckSetupView::openStreamDeck() {
     redraw();
     if (location && m_services.streamDeck)
         m_services.streamDeck->launch(*location);
+}
+
+void StreamDeckSetupView::clearMessage() {
+    m_message.reset();
+    m_messageLabel->clear();
+    m_messageLabel->hide();
 }
 
 void StreamDeckSetupView::setMessage(const QString& text) {

@@ -22,7 +22,7 @@ public:
 
     explicit StreamDeckSetupView(const WindowServices& services, QWidget* parent = nullptr);
 
-    // The last installer failure, none before the first.
+    // The last installer failure, none before the first and after a later successful open.
     const std::optional<QString>& message() const { return m_message; }
 
 protected:
@@ -36,6 +36,7 @@ private:
     void primaryAction();
     void openStreamDeck();
     void setMessage(const QString& text);
+    void clearMessage();
 
     WindowServices m_services;
     std::optional<QString> m_message;

@@ -112,6 +112,8 @@ QString TrackerView::versionText() {
 void TrackerView::setAdding(bool adding) {
     m_adding = adding;
     showSections();
+    if (adding)
+        m_form->focusHandle(); // the keyboard goes on where the form starts
 }
 
 QWidget* TrackerView::buildHeader() {
@@ -303,7 +305,8 @@ void TrackerView::rebuildRows(const std::vector<CreatorSnapshot>& entries) {
     if (QWidget* old = m_list->takeWidget())
         old->deleteLater();
     m_list->setWidget(content);
-    m_list->setFixedHeight(listHeight(static_cast<int>(entries.size())));
+    m_shownRows = static_cast<int>(entries.size());
+    fitList();
     m_list->verticalScrollBar()->setValue(scrolled);
 }
 
@@ -353,8 +356,9 @@ void TrackerView::showMessage() {
     m_problemText->setText(problem);
     m_problem->setVisible(!problem.isNull());
     m_message->setText(message);
-    m_banner->setVisible(!message.isNull() && message != problem); // the reason shows once
-    fitContent();
+    // An empty banner would say nothing; the load problem shows once, in its own line.
+    m_banner->setVisible(!message.isEmpty() && message != problem);
+    fitList();
 }
 
 void TrackerView::showSections() {
@@ -364,6 +368,27 @@ void TrackerView::showSections() {
     m_form->setVisible(m_adding);
     m_addToggle->setText(m_adding ? tr("Done") : tr("Add creator"));
     m_addToggle->setIcon(QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
+    fitList();
+}
+
+void TrackerView::setHeightLimit(int limit) {
+    if (limit == m_heightLimit)
+        return;
+    m_heightLimit = limit;
+    fitList();
+}
+
+// The list's own height, less what the column would stand out beyond its limit (down to one row).
+void TrackerView::fitList() {
+    const int wanted = listHeight(m_shownRows);
+    m_list->setFixedHeight(wanted);
+    if (m_heightLimit < QWIDGETSIZE_MAX && !m_list->isHidden()) {
+        layout()->activate();
+        const int height = hasHeightForWidth() ? heightForWidth(kWidth) : sizeHint().height();
+        const int over = height - m_heightLimit;
+        if (over > 0)
+            m_list->setFixedHeight(std::max(std::min(wanted, listHeight(1)), wanted - over));
+    }
     fitContent();
 }
 

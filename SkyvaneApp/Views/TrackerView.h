@@ -27,6 +27,8 @@ class UrlOpener;
 // Its own state (an open form, typed text) outlives closing the popover. GUI thread only.
 class TrackerView : public QWidget {
     Q_OBJECT
+    // The tallest the view may be (its host's room on screen): the list gives up height first.
+    Q_PROPERTY(int heightLimit READ heightLimit WRITE setHeightLimit)
 
 public:
     static constexpr int kWidth = 410;
@@ -41,6 +43,8 @@ public:
 
     bool adding() const { return m_adding; }
     void setAdding(bool adding);
+    int heightLimit() const { return m_heightLimit; }
+    void setHeightLimit(int limit);
 
     static QString headline(int liveCount);
     static QString availabilityText(bool twitchBuiltIn);
@@ -63,12 +67,15 @@ private:
     void showMessage();
     void showSections();
     void fitContent();
+    void fitList();
 
     std::unique_ptr<TrackerSource> m_source;
     std::unique_ptr<AvatarLoader> m_avatars;
     bool m_adding = false;
+    int m_heightLimit = QWIDGETSIZE_MAX;
     std::vector<CreatorSnapshot> m_shown;
     bool m_rowsBuilt = false;
+    int m_shownRows = 0;
     ElidedLabel* m_headline = nullptr;
     QFrame* m_dot = nullptr;
     QProgressBar* m_spinner = nullptr;

@@ -3,9 +3,12 @@
 #include "BusTestSupport.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QThread>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,6 +95,46 @@ TEST(ProcessUrlOpener, ReportsAnOpenerThatIsMissingOrFails) {
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); })) << c.program;
         EXPECT_EQ(*outcome, c.failure) << c.program;
     }
+}
+
+// Whether the desktop's opener took the file, as openReporting tells once the event loop has run.
+std::optional<bool> answerOf(ProcessUrlOpener& opener, const std::string& url) {
+    std::optional<bool> answer;
+    opener.openReporting(url, [&answer](std::optional<std::string> failure) { answer = !failure; });
+    for (int i = 0; i < 1000 && !answer; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    return answer;
+}
+
+TEST(ProcessUrlOpener, ReportingCountsTheOpenersExitStatusAndNoHandlerAnswers) {
+    test::ensureApp();
+    test::TempDir tmp;
+    struct Case {
+        const char* name;
+        const char* script;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"accepted", "exit 0", true},
+        {"failed", "echo 'gio: file:///x: Operation not supported' >&2; exit 1", false},
+        {"gio without a handler",
+         "echo 'gio: file:///x: No application is registered as handling this file' >&2; exit 2", false},
+        {"no handler, exit 0", "echo 'xdg-open: no handler for this file type'; exit 0", false},
+        {"no method", "echo \"xdg-open: no method available for opening 'x'\" >&2; exit 3", false},
+        {"killed", "kill -9 $$", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path program = tmp.path() / "opener";
+        std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+        fs::permissions(program, fs::perms::owner_all);
+        ProcessUrlOpener opener(program.string(), {"open"});
+        EXPECT_EQ(answerOf(opener, "file:///tmp/Skyvane.streamDeckPlugin"), std::optional<bool>(c.opened));
+    }
+    ProcessUrlOpener missing("/nonexistent/opener", {});
+    EXPECT_EQ(answerOf(missing, "file:///tmp/Skyvane.streamDeckPlugin"), std::optional<bool>(false));
 }
 
 } // namespace

@@ -91,18 +91,33 @@ TEST(XdgAutostartLoginItem, RegisterWritesTheEntryAndUnregisterRemovesIt) {
     EXPECT_NO_THROW(item.unregisterItem()); // nothing left to remove
 }
 
-TEST(XdgAutostartLoginItem, AnEntryTheDesktopHidIsNotEnabledUntilRegisteredAgain) {
+TEST(XdgAutostartLoginItem, AnEntryTheDesktopSwitchedOffIsNotEnabledUntilRegisteredAgain) {
     test::TempDir tmp;
     XdgAutostartLoginItem item("/opt/skyvane/SkyvaneApp", tmp.path());
-    writeFile(item.entryPath(), "[Desktop Entry]\nType=Application\nExec=/old/SkyvaneApp\nHidden = true\n");
-    EXPECT_EQ(item.status(), LoginItem::Status::notRegistered);
-    writeFile(item.entryPath(), "[Desktop Entry]\nExec=/old/SkyvaneApp\n[Other]\nHidden=true\n");
-    EXPECT_EQ(item.status(), LoginItem::Status::enabled); // Hidden of another group counts for nothing
+    const std::pair<const char*, LoginItem::Status> cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=/old/SkyvaneApp\nHidden = true\n",
+         LoginItem::Status::notRegistered},
+        {"[Desktop Entry]\nExec=/old/SkyvaneApp\nX-GNOME-Autostart-enabled=false\n",
+         LoginItem::Status::notRegistered},
+        {"[Desktop Entry]\nExec=/old/SkyvaneApp\nX-GNOME-Autostart-enabled = false\nHidden=false\n",
+         LoginItem::Status::notRegistered},
+        {"[Desktop Entry]\nExec=/old/SkyvaneApp\nX-GNOME-Autostart-enabled=true\nHidden=false\n",
+         LoginItem::Status::enabled},
+        // keys of another group count for nothing
+        {"[Desktop Entry]\nExec=/old/SkyvaneApp\n[Other]\nHidden=true\nX-GNOME-Autostart-enabled=false\n",
+         LoginItem::Status::enabled},
+    };
+    for (const auto& [entry, status] : cases) {
+        SCOPED_TRACE(entry);
+        writeFile(item.entryPath(), entry);
+        EXPECT_EQ(item.status(), status);
+    }
 
-    writeFile(item.entryPath(), "[Desktop Entry]\nHidden=true\n");
+    writeFile(item.entryPath(), "[Desktop Entry]\nHidden=true\nX-GNOME-Autostart-enabled=false\n");
     item.registerItem();
     EXPECT_EQ(item.status(), LoginItem::Status::enabled);
     EXPECT_EQ(readFile(item.entryPath()).find("Hidden"), std::string::npos);
+    EXPECT_EQ(readFile(item.entryPath()).find("X-GNOME-Autostart-enabled"), std::string::npos);
 }
 
 TEST(XdgAutostartLoginItem, FailuresHaveTheirTextAndChangeNothing) {

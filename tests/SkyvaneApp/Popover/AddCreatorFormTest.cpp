@@ -2,6 +2,7 @@
 #include "PopoverTestSupport.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -81,6 +82,45 @@ TEST_F(AddCreatorFormTest, EmptyHandleDisablesSubmitAndBlanksEnableIt) {
     handle()->setText("  ");
     EXPECT_TRUE(submit()->isEnabled());
     EXPECT_EQ(submit()->text(), "Check and add creator");
+}
+
+// Disabled must look it: the same button drawn enabled and disabled differs.
+TEST_F(AddCreatorFormTest, EmptyHandleShowsTheButtonDisabled) {
+    make();
+    form->show();
+    handle()->setText("x");
+    submit()->setText("Check and add creator");
+    const QImage enabled = submit()->grab().toImage();
+    handle()->clear();
+    ASSERT_FALSE(submit()->isEnabled());
+    const QImage disabled = submit()->grab().toImage();
+    ASSERT_EQ(enabled.size(), disabled.size());
+    EXPECT_NE(enabled, disabled);
+}
+
+TEST_F(AddCreatorFormTest, ReturnSubmitsFromEitherFieldWhenTheButtonCould) {
+    make();
+    form->show();
+    form->activateWindow();
+    auto pressReturn = [](QWidget* to) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(to, &key);
+    };
+    pressReturn(handle()); // empty handle: the button is off, so is Return
+    EXPECT_TRUE(source.adds.empty());
+    handle()->setText("ada");
+    name()->setFocus();
+    pressReturn(name());
+    ASSERT_EQ(source.adds.size(), 1u);
+    EXPECT_EQ(source.adds[0].handle, "ada");
+    pressReturn(handle()); // saving: no second add
+    EXPECT_EQ(source.adds.size(), 1u);
+
+    // A refused add gives the focus back to the handle, ready for the correction.
+    source.adds[0].done(false);
+    EXPECT_EQ(form->focusWidget(), handle());
+    pressReturn(handle());
+    EXPECT_EQ(source.adds.size(), 2u);
 }
 
 TEST_F(AddCreatorFormTest, TwitchNeedsAConnectedAccount) {

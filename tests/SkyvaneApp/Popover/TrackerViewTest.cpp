@@ -144,6 +144,37 @@ TEST_F(TrackerViewTest, ListHeightAllowsRoomPerRowUpToAFixedMaximum) {
     }
 }
 
+// On a short screen the list gives up height first (down to one row's room), so the form and the
+// toolbar stay within the limit; with room again it takes its own height back.
+TEST_F(TrackerViewTest, ListGivesWayWhenTheColumnWouldOutgrowItsLimit) {
+    make();
+    std::vector<CreatorSnapshot> list;
+    for (int i = 0; i < 5; ++i)
+        list.push_back(entry("C" + std::to_string(i), Platform::whatnot, LiveState::offline));
+    publish(list, 0);
+    source->text = "Could not add that creator.";
+    emit source->messageChanged();
+    view->setAdding(true);
+    auto columnHeight = [this] { return view->hasHeightForWidth() ? view->heightForWidth(TrackerView::kWidth)
+                                                                   : view->sizeHint().height(); };
+    auto* area = child<QScrollArea>("creatorList");
+    ASSERT_EQ(area->height(), 360);
+    const int full = columnHeight();
+
+    const int limit = full - 150;
+    view->setProperty("heightLimit", limit);
+    EXPECT_EQ(area->height(), 210);
+    EXPECT_LE(columnHeight(), limit);
+
+    view->setProperty("heightLimit", 100); // no room at all: one row's room stays
+    EXPECT_EQ(area->height(), TrackerView::listHeight(1));
+
+    view->setProperty("heightLimit", limit);
+    view->setAdding(false); // the form closing gives the list its room back
+    EXPECT_EQ(area->height(), 360);
+    EXPECT_LE(columnHeight(), limit);
+}
+
 TEST_F(TrackerViewTest, RowsFollowTheModelsOrderAndClickOpens) {
     make();
     publish({entry("Zed", Platform::twitch, LiveState::live), entry("Ada", Platform::whatnot, LiveState::offline),
@@ -215,6 +246,20 @@ TEST_F(TrackerViewTest, BannerShowsTheMessageVerbatimUntilDismissed) {
     source->text = "Next message";
     emit source->messageChanged();
     EXPECT_TRUE(shown("banner"));
+    source->text = QStringLiteral(""); // a message without words shows no empty banner
+    emit source->messageChanged();
+    EXPECT_FALSE(shown("banner"));
+}
+
+TEST_F(TrackerViewTest, OpeningTheFormPutsTheFocusInTheHandleField) {
+    for (const char* opener : {"addFirst", "addToggle"}) {
+        SCOPED_TRACE(opener);
+        make();
+        child<QPushButton>(opener)->setFocus();
+        child<QPushButton>(opener)->click();
+        ASSERT_TRUE(view->adding());
+        EXPECT_EQ(view->focusWidget(), view->findChild<QLineEdit*>("handle"));
+    }
 }
 
 TEST_F(TrackerViewTest, SuccessfulAddClosesTheFormAndTheFormKeepsItsTextWhileClosed) {

@@ -172,6 +172,24 @@ TEST_F(StatusBarControllerTest, ClicksTogglePopover) {
     EXPECT_EQ(controller->clicks(), 2);
 }
 
+// What the tray reports for each click: a quick second click comes as a double click only.
+TEST_F(StatusBarControllerTest, EveryLeftClickTogglesThePopoverAndTheMenuClickClosesIt) {
+    const struct {
+        QSystemTrayIcon::ActivationReason reason;
+        bool shownAfter;
+    } clicks[] = {
+        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::DoubleClick, false},
+        {QSystemTrayIcon::DoubleClick, true},  {QSystemTrayIcon::Context, false},
+        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::MiddleClick, true},
+        {QSystemTrayIcon::Trigger, false},
+    };
+    int i = 0;
+    for (const auto& c : clicks) {
+        emit controller->item()->activated(c.reason);
+        EXPECT_EQ(controller->popoverShown(), c.shownAfter) << "click " << i++;
+    }
+}
+
 TEST_F(StatusBarControllerTest, ClickThatClosedThePopoverFromOutsideDoesNotReopenIt) {
     controller->click();
     controller->popover()->close(); // Qt closes a popup on a click outside it

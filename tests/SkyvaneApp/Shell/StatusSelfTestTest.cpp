@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace skyvane {
@@ -16,7 +17,8 @@ struct SelfTestRun {
 };
 
 // The whole self-test in virtual time over a controller without a model.
-SelfTestRun runSelfTest(test::VirtualTime& time, bool systemReduced = false) {
+SelfTestRun runSelfTest(test::VirtualTime& time, bool systemReduced = false,
+                        const std::function<void(StatusBarController&, int wait)>& meddle = {}) {
     StatusBarController::Options options;
     options.timer = std::make_unique<test::FakePulseTimer>(time.pulse);
     options.systemReducedMotion = [systemReduced] { return systemReduced; };
@@ -25,7 +27,10 @@ SelfTestRun runSelfTest(test::VirtualTime& time, bool systemReduced = false) {
     StatusBarController controller(nullptr, std::move(options));
     SelfTestRun run;
     auto wait = time.wait();
+    int waits = 0;
     StatusSelfTest selfTest(controller, [&](double seconds, std::function<void()> then) {
+        if (meddle)
+            meddle(controller, waits++);
         run.waited += seconds;
         wait(seconds, std::move(then));
     });
@@ -68,6 +73,37 @@ TEST(StatusSelfTest, TimerThatNeverFiresFailsCadenceAndChecking) {
                                                  "Checking pulses adaptive monochrome"}));
     EXPECT_EQ(run.report.value("ticks").toInt(), 0);
     EXPECT_EQ(run.report.value("clicks").toInt(), 6);
+}
+
+// The click target is what the user clicks: a tray icon taken away during the passes fails it.
+TEST(StatusSelfTest, ATrayIconThatGoesAwayFailsStableClickTarget) {
+    test::VirtualTime time;
+    const SelfTestRun run = runSelfTest(time, false, [](StatusBarController& controller, int wait) {
+        if (wait == 1) // the first click has opened the popover
+            controller.item()->hide();
+    });
+    ASSERT_TRUE(run.done);
+    EXPECT_EQ(failures(run.report),
+              (QStringList{"Stable click target", "Stable click target", "Stable click target"}));
+}
+
+TEST(StatusSelfTest, ExitsWithZeroOnlyForAWrittenReportWithoutFailures) {
+    const QJsonObject passed{{"failures", QJsonArray{}}, {"ticks", 62}, {"clicks", 6}, {"frames", 4}};
+    const QJsonObject failed{{"failures", QJsonArray{"Popover opens"}}, {"ticks", 62}, {"clicks", 6}, {"frames", 4}};
+    const QJsonObject noList{{"ticks", 62}, {"clicks", 6}, {"frames", 4}};
+    const struct {
+        const char* what;
+        QJsonObject report;
+        QByteArray written;
+        int status;
+    } cases[] = {
+        {"passed", passed, StatusSelfTest::reportText(passed), 0},
+        {"failed", failed, StatusSelfTest::reportText(failed), 1},
+        {"not written", passed, QByteArray(), 1},
+        {"no failure list", noList, StatusSelfTest::reportText(noList), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusSelfTest::exitStatus(c.report, c.written), c.status) << c.what;
 }
 
 TEST(StatusSelfTest, ReportIsPrettyJsonWithoutTrailingLineBreak) {

@@ -136,6 +136,7 @@ TEST_F(DeveloperConnectionsTest, ConnectedRowKeepsConnectBesideDisconnect) {
     EXPECT_TRUE(hasLabel(&view, QStringLiteral("Connected. Checks run every minute.")));
     field(view, "Public client ID")->setText(QStringLiteral("dev-id"));
     EXPECT_TRUE(enabled(view, QStringLiteral("Connect Twitch")));
+    EXPECT_FALSE(buttonNamed(&view, QStringLiteral("Connect Twitch"))->isHidden()); // there in every state
     EXPECT_FALSE(buttonNamed(&view, QStringLiteral("Disconnect"))->isHidden());
     EXPECT_TRUE(buttonNamed(&view, QStringLiteral("Cancel"))->isHidden());
 }

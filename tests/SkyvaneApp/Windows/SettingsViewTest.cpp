@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace skyvane::test {
@@ -109,12 +111,17 @@ TEST_F(SettingsViewTest, QuitAsksTheApplicationToEnd) {
     EXPECT_EQ(h.quits, 1);
 }
 
-TEST_F(SettingsViewTest, ModelMessageIsTheLastLineInOrangeUntilTheModelClearsIt) {
+TEST_F(SettingsViewTest, ModelMessageIsPinnedAboveTheFormInOrangeUntilTheModelClearsIt) {
     WindowsHarness h(options(true));
     SettingsView* view = shownSettings(h);
     QLabel* line = labelNamed(view, "modelMessage");
     EXPECT_TRUE(line->isHidden());
-    // A Page ID the model refuses puts its message up at once.
+    // A Page ID the model refuses, from the foot of the long developer form, puts its message up at once.
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
     view->findChild<QLineEdit*>(QStringLiteral("Numeric Page ID"))->setText(QStringLiteral("page"));
     buttonNamed(view, QStringLiteral("Remove connection"))->click();
     EXPECT_FALSE(line->isHidden());
@@ -124,6 +131,13 @@ TEST_F(SettingsViewTest, ModelMessageIsTheLastLineInOrangeUntilTheModelClearsIt)
     EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(0xF0, 0x8A, 0x00));
     for (auto* label : view->findChildren<QLabel*>())
         EXPECT_NE(label->textFormat(), Qt::RichText);
+    // Seen whatever part of the form is scrolled into view.
+    EXPECT_FALSE(scroll->isAncestorOf(line));
+    for (int at : {bar->maximum(), bar->minimum(), bar->maximum() / 2}) {
+        bar->setValue(at);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(line->visibleRegion().isEmpty()) << "scrolled to " << at;
+    }
     h.model().dismissMessage();
     EXPECT_TRUE(line->isHidden());
 }
@@ -177,6 +191,38 @@ TEST_F(SettingsViewTest, ConnectedTwitchOffersOnlyDisconnect) {
     EXPECT_FALSE(buttonNamed(section, QStringLiteral("Connect Twitch"))->isHidden());
     EXPECT_TRUE(disconnect->isHidden());
     EXPECT_EQ(h.secrets->size(), 0u);
+    waitUntil([&] { return !h.model().refreshing(); });
+}
+
+// The connected state decides first: a sign-in started from the developer section while connected
+// leaves section 4 with Disconnect alone, while the developer row shows its own sign-in state.
+TEST_F(SettingsViewTest, ASignInWhileConnectedOffersNeitherConnectNorCancelInTheTwitchSection) {
+    WindowsHarness h(options(true, "built-in-id", true));
+    auto held = h.http->holdUntilStopped(kDevice.toStdString());
+    SettingsView* view = shownSettings(h);
+    ASSERT_TRUE(h.model().twitchConnected());
+    DeveloperConnectionsView* developer = view->developerSections();
+    ASSERT_NE(developer, nullptr);
+    developer->findChild<QLineEdit*>(QStringLiteral("Public client ID"))
+        ->setText(QStringLiteral("developer-id"));
+    buttonNamed(developer, QStringLiteral("Connect Twitch"))->click();
+    ASSERT_TRUE(held->waitUntilSent());
+    ASSERT_TRUE(h.model().connecting());
+    ASSERT_TRUE(h.model().twitchConnected());
+
+    auto* section = view->findChild<QWidget*>(QStringLiteral("twitchSection"));
+    auto* disconnect = buttonNamed(section, QStringLiteral("Disconnect Twitch"));
+    EXPECT_FALSE(disconnect->isHidden());
+    for (auto* button : section->findChildren<QAbstractButton*>())
+        if (button != disconnect) {
+            EXPECT_TRUE(button->isHidden()) << button->text().toStdString();
+        }
+    EXPECT_FALSE(buttonNamed(developer, QStringLiteral("Waiting for Twitch\u2026"))->isHidden());
+    EXPECT_FALSE(buttonNamed(developer, QStringLiteral("Cancel"))->isHidden());
+    EXPECT_FALSE(buttonNamed(developer, QStringLiteral("Disconnect"))->isHidden());
+
+    buttonNamed(developer, QStringLiteral("Cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !h.model().connecting(); }));
     waitUntil([&] { return !h.model().refreshing(); });
 }
 

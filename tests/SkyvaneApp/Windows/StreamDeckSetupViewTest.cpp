@@ -68,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("Couldn\u2019t open the installer. Open Stream Deck, then try again."), true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StreamDeckSetupViewTest, ALaterSuccessfulOpenTakesTheFailureBack) {
+    clearSettings();
+    WindowsHarness h;
+    h.streamDeck->location = QStringLiteral("/opt/deck/bin/opendeck");
+    QFile package(h.services.pluginPackage);
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("PK");
+    package.close();
+    StreamDeckSetupView sheet(h.services);
+    auto* install = buttonNamed(&sheet, QStringLiteral("Install companion"));
+    auto* line = sheet.findChild<QLabel*>(QStringLiteral("installerMessage"));
+
+    h.opener->accept = false;
+    install->click();
+    ASSERT_TRUE(sheet.message().has_value());
+    EXPECT_FALSE(line->isHidden());
+    h.opener->accept = true;
+    install->click();
+    EXPECT_FALSE(sheet.message().has_value());
+    EXPECT_TRUE(line->isHidden());
+    EXPECT_EQ(h.opener->opened.size(), 2u);
+}
+
 TEST(StreamDeckSetupViewTest, OpenStreamDeckStartsTheHostFoundNow) {
     clearSettings();
     WindowsHarness h;
