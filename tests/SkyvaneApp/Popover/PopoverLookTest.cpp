@@ -17,11 +17,6 @@
 namespace skyvane::test {
 namespace {
 
-class NoOpener : public UrlOpener {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
 class PopoverLookTest : public ::testing::Test {
 protected:
     FakeTrackerSource* source = nullptr;
@@ -32,11 +27,7 @@ protected:
         if (setUp)
             setUp(*fake);
         source = fake.get();
-        auto http = std::make_shared<FunctionTransport>();
-        http->answer = [](const HTTPRequest&) { return HTTPReply::make("", 404, {}); };
-        auto avatars = std::make_unique<AvatarLoader>(http, [](std::function<void()> task) { task(); });
-        view =
-            std::make_unique<TrackerView>(std::move(fake), std::move(avatars), std::make_shared<NoOpener>());
+        view = makeTrackerView(std::move(fake));
         view->show();
         drainEvents();
         return *view;

@@ -1,5 +1,9 @@
 #include "PopoverTestSupport.h"
 
+#include "AvatarLoader.h"
+#include "Platform/UrlOpener.h"
+#include "TrackerView.h"
+
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
@@ -28,7 +32,19 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
+class NoOpener : public UrlOpener {
+public:
+    bool open(const std::string&) override { return false; }
+};
+
 } // namespace
+
+std::unique_ptr<TrackerView> makeTrackerView(std::unique_ptr<FakeTrackerSource> source) {
+    auto http = std::make_shared<FunctionTransport>();
+    http->answer = [](const HTTPRequest&) { return HTTPReply::make("", 404, {}); };
+    auto avatars = std::make_unique<AvatarLoader>(http, [](std::function<void()> task) { task(); });
+    return std::make_unique<TrackerView>(std::move(source), std::move(avatars), std::make_shared<NoOpener>());
+}
 
 HTTPReply FunctionTransport::send(const HTTPRequest& request, std::stop_token) const {
     {

@@ -6,12 +6,17 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 class QWidget;
+
+namespace skyvane {
+class TrackerView;
+}
 
 namespace skyvane::test {
 
@@ -79,6 +84,9 @@ private:
     mutable std::mutex m_mutex;
     mutable std::vector<std::string> m_urls;
 };
+
+// A tracker view over `source` whose avatars all fail (404) and whose opener opens nothing.
+std::unique_ptr<TrackerView> makeTrackerView(std::unique_ptr<FakeTrackerSource> source);
 
 // A creator entry for the rows.
 CreatorSnapshot entry(const std::string& name, Platform platform, LiveState state, bool notifications = true);
