@@ -5,10 +5,14 @@
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QIconEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
 
 namespace skyvane {
 
@@ -16,16 +20,55 @@ namespace {
 
 const QColor kSystemRed(255, 59, 48);
 
-// Draws `draw(pixels, scale)` at every tray size and both scales into one icon.
-template <class Draw> QIcon atEverySize(bool mask, const Draw& draw) {
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        for (int size : StatusFrames::kSizes) {
-            QImage image = draw(size * scale, scale);
-            image.setDevicePixelRatio(scale);
-            icon.addPixmap(QPixmap::fromImage(image));
-        }
+// Draws a picture the first time a size is asked for and keeps what it drew. A tray asks for one
+// size or a few, so drawing every size and scale up front only costs memory, and from 96 px rows
+// up Qt's painter hands the work to its thread pool, which stays.
+class DrawnIconEngine : public QIconEngine {
+public:
+    using Draw = std::function<QImage(int pixels, int scale)>;
+    explicit DrawnIconEngine(Draw draw) : m_draw(std::move(draw)) {}
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
     }
+
+    // `size` in device pixels, as QIcon asks for it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override {
+        const int pixels = std::max(1, std::min(size.width(), size.height()));
+        const int times = std::max(1, qRound(scale));
+        QPixmap& drawn = m_drawn[{pixels, times}];
+        if (drawn.isNull()) {
+            QImage image = m_draw(pixels, times);
+            image.setDevicePixelRatio(times);
+            drawn = QPixmap::fromImage(std::move(image));
+        }
+        return drawn;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (int size : StatusFrames::kSizes)
+            sizes.push_back(QSize(size, size));
+        return sizes;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new DrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("DrawnIconEngine"); }
+
+private:
+    Draw m_draw;
+    std::map<std::pair<int, int>, QPixmap> m_drawn; // by device pixels and scale
+};
+
+// `draw(pixels, scale)` as an icon, drawn at each size asked for.
+template <class Draw> QIcon atEverySize(bool mask, Draw draw) {
+    QIcon icon(new DrawnIconEngine(std::move(draw)));
     icon.setIsMask(mask);
     return icon;
 }
@@ -133,7 +176,7 @@ QIcon StatusFrames::idle() {
 }
 
 QIcon StatusFrames::idle(const QImage& glyph) {
-    return atEverySize(true, [&](int pixels, int) { return inTrayColour(shapeAt(glyph, pixels)); });
+    return atEverySize(true, [glyph](int pixels, int) { return inTrayColour(shapeAt(glyph, pixels)); });
 }
 
 QList<QIcon> StatusFrames::make(bool checking) {
@@ -143,7 +186,7 @@ QList<QIcon> StatusFrames::make(bool checking) {
 QList<QIcon> StatusFrames::make(bool checking, const QImage& glyph, const std::vector<double>& opacities) {
     QList<QIcon> frames;
     for (double opacity : opacities) {
-        frames.push_back(atEverySize(checking, [&](int pixels, int) {
+        frames.push_back(atEverySize(checking, [glyph, opacity, checking](int pixels, int) {
             const QImage shape = shapeAt(glyph, pixels);
             QImage frame = blank(pixels);
             QPainter p(&frame);
@@ -166,7 +209,7 @@ QString StatusFrames::countText(int count) {
 
 QIcon StatusFrames::withCount(const QIcon& frame, int count) {
     const QString text = countText(count);
-    return atEverySize(false, [&](int pixels, int scale) {
+    return atEverySize(false, [frame, text](int pixels, int scale) {
         QImage image = exactly(frame, pixels, scale);
         drawBadge(image, scale, text);
         return image;

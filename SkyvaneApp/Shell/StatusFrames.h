@@ -11,8 +11,8 @@
 namespace skyvane {
 
 // The tray item's pictures: the still glyph, the four-frame pulses and the live count drawn into
-// a frame (Linux trays show no text beside an icon). Every picture is drawn at each size a tray
-// asks for, at 1× and 2×, so none is ever scaled up. GUI thread.
+// a frame (Linux trays show no text beside an icon). Every picture is drawn when a tray first asks
+// for a size, at that size and scale, so none is ever scaled up. GUI thread.
 class StatusFrames {
 public:
     StatusFrames() = delete;
