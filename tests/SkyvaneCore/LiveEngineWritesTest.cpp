@@ -16,6 +16,7 @@
 using namespace skyvane;
 using skyvane::test::answerAll;
 using skyvane::test::FakeAdapter;
+using skyvane::test::FakeProgressiveAdapter;
 namespace fs = std::filesystem;
 
 namespace {
@@ -35,27 +36,17 @@ ino_t inodeOf(const fs::path& path) {
 }
 
 // Reports every creator offline through the callback, then returns the same results.
-class ReportingAdapter : public ProgressivePlatformAdapter {
-public:
-    Platform platform() const override { return Platform::whatnot; }
-    double interval() const override { return 120; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
-                         std::stop_token stop) const override {
-        return fetch(
-            creators, now, [](const Uuid&, const Observation&) {}, stop);
+ObservationMap reportAllOffline(const std::vector<Creator>& creators, TimePoint now,
+                                const ProgressivePlatformAdapter::ResultCallback& onResult, std::stop_token) {
+    ObservationMap all;
+    for (const auto& c : creators) {
+        Observation o = Observation::make(LiveState::offline, now, 300);
+        o.noLiveShowDetected = true;
+        onResult(c.id, o);
+        all[c.id] = o;
     }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
-                         std::stop_token) const override {
-        ObservationMap all;
-        for (const auto& c : creators) {
-            Observation o = Observation::make(LiveState::offline, now, 300);
-            o.noLiveShowDetected = true;
-            onResult(c.id, o);
-            all[c.id] = o;
-        }
-        return all;
-    }
-};
+    return all;
+}
 
 class LiveEngineWritesTest : public ::testing::Test {
 public: // the cases' lambdas act on the fixture
@@ -75,7 +66,10 @@ public: // the cases' lambdas act on the fixture
 
     void open() {
         engine = std::make_unique<LiveEngine>(
-            store, LiveEngine::AdapterList{twitch, kick, std::make_shared<ReportingAdapter>()},
+            store,
+            LiveEngine::AdapterList{
+                twitch, kick,
+                std::make_shared<FakeProgressiveAdapter>(Platform::whatnot, 120, reportAllOffline)},
             LiveEngine::Options{[this] { return clock; }, 120});
     }
     // One turn of the model's loop at `seconds`: heartbeat, then an unforced pass with progress.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PlatformAdapter.h"
+#include "ProgressivePlatformAdapter.h"
 
 #include <atomic>
 #include <functional>
@@ -18,7 +19,8 @@ public:
     Platform platform() const override { return m_platform; }
     double interval() const override { return m_interval; }
     bool quotaBound() const override { return m_quotaBound; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override {
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override {
         ++m_fetches;
         return m_answer(creators, now, stop);
     }
@@ -30,6 +32,34 @@ private:
     Answer m_answer;
     bool m_quotaBound;
     mutable std::atomic<int> m_fetches{0};
+};
+
+// A page-style adapter that answers from a test-supplied function, reporting through the callback;
+// a fetch without one reports to nobody.
+class FakeProgressiveAdapter : public ProgressivePlatformAdapter {
+public:
+    using Report = std::function<ObservationMap(const std::vector<Creator>&, TimePoint, const ResultCallback&,
+                                                std::stop_token)>;
+
+    FakeProgressiveAdapter(Platform platform, double interval, Report report)
+        : m_platform(platform), m_interval(interval), m_report(std::move(report)) {}
+
+    Platform platform() const override { return m_platform; }
+    double interval() const override { return m_interval; }
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override {
+        return m_report(
+            creators, now, [](const Uuid&, const Observation&) {}, stop);
+    }
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
+                         std::stop_token stop) const override {
+        return m_report(creators, now, onResult, stop);
+    }
+
+private:
+    Platform m_platform;
+    double m_interval;
+    Report m_report;
 };
 
 // Every creator in one state, with an optional session ID.

@@ -29,30 +29,28 @@ std::shared_ptr<FakeAdapter> liveKick(std::shared_ptr<std::string> session) {
 }
 
 // Reports every creator live at once, then holds the pass until `gate` opens.
-class HeldProgressiveKick : public ProgressivePlatformAdapter {
-public:
-    Platform platform() const override { return Platform::kick; }
-    double interval() const override { return 60; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
-                         std::stop_token stop) const override {
-        return fetch(
-            creators, now, [](const Uuid&, const Observation&) {}, stop);
-    }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
-                         std::stop_token) const override {
-        ObservationMap map;
-        for (const auto& c : creators) {
-            Observation o = Observation::make(LiveState::live, now, 180);
-            o.sessionID = "held";
-            onResult(c.id, o);
-            map[c.id] = o;
-        }
-        reported = true;
-        gate->arriveAndWait();
-        return map;
-    }
+struct HeldProgressiveKick {
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    mutable std::atomic<bool> reported{false};
+    std::shared_ptr<std::atomic<bool>> reported = std::make_shared<std::atomic<bool>>(false);
+
+    std::shared_ptr<FakeProgressiveAdapter> adapter() const {
+        return std::make_shared<FakeProgressiveAdapter>(
+            Platform::kick, 60,
+            [gate = gate, reported = reported](const std::vector<Creator>& creators, TimePoint now,
+                                               const ProgressivePlatformAdapter::ResultCallback& onResult,
+                                               std::stop_token) {
+                ObservationMap map;
+                for (const auto& c : creators) {
+                    Observation o = Observation::make(LiveState::live, now, 180);
+                    o.sessionID = "held";
+                    onResult(c.id, o);
+                    map[c.id] = o;
+                }
+                *reported = true;
+                gate->arriveAndWait();
+                return map;
+            });
+    }
 };
 
 std::vector<QString> summaries(const TestNotificationServer& server) {
@@ -206,8 +204,8 @@ TEST_F(DesktopModelTest, AClickOnAnAlertOfAnEarlierRunOpensItsCheckedLink) {
 TEST_F(DesktopModelTest, AnAlertDueDuringARemovalFollowsItsOutcome) {
     for (const bool removalFails : {false, true}) {
         enableAlerts();
-        auto kick = std::make_shared<HeldProgressiveKick>();
-        h.adapters = {kick};
+        const HeldProgressiveKick kick;
+        h.adapters = {kick.adapter()};
         const Creator mira = makeCreator(Platform::kick, "mira", "Mira");
         h.save({mira});
         AppModel& model = h.start();
@@ -216,15 +214,15 @@ TEST_F(DesktopModelTest, AnAlertDueDuringARemovalFollowsItsOutcome) {
         bool passDone = false;
         model.refresh(true, [&] { passDone = true; });
         const QDeadlineTimer limit(10000);
-        while (!kick->reported && !limit.hasExpired())
+        while (!*kick.reported && !limit.hasExpired())
             QThread::msleep(5); // the live result is on its way to the model, not yet applied
-        ASSERT_TRUE(kick->reported);
+        ASSERT_TRUE(*kick.reported);
         if (removalFails)
             h.block(h.trackingFile());
         bool removed = false;
         model.remove(mira.id, [&] { removed = true; });
         ASSERT_TRUE(waitUntil([&] { return removed; }));
-        kick->gate->open();
+        kick.gate->open();
         ASSERT_TRUE(waitUntil([&] { return passDone; }));
         if (removalFails) {
             ASSERT_TRUE(waitUntil([&] { return server->calls().size() == before + 1; }));
