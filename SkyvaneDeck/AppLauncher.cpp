@@ -1,4 +1,4 @@
-#include "AppLauncher.h"
+#include "SkyvaneDeck/AppLauncher.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AvatarCache.h"
+#include "SkyvaneDeck/AvatarCache.h"
 
-#include "KeyRenderer.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 
 #include <QBuffer>
 #include <QImageReader>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkyvaneCore/HTTPTransport.h"
-#include "SkyvaneCore/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <QImage>
 #include <QObject>

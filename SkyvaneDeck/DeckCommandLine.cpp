@@ -1,8 +1,8 @@
-#include "DeckCommandLine.h"
+#include "SkyvaneDeck/DeckCommandLine.h"
 
-#include "KeyRenderer.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 
-#include "SkyvaneCore/AtomicFile.h"
+#include "SkyvaneCore/store/AtomicFile.h"
 
 #include <QByteArray>
 #include <QtGlobal>

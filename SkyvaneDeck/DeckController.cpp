@@ -1,6 +1,6 @@
-#include "DeckController.h"
+#include "SkyvaneDeck/DeckController.h"
 
-#include "AppLauncher.h"
+#include "SkyvaneDeck/AppLauncher.h"
 
 #include <nlohmann/json.hpp>
 

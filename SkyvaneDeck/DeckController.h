@@ -1,13 +1,13 @@
 #pragma once
 
-#include "AvatarCache.h"
-#include "DeckCommandLine.h"
-#include "KeyFace.h"
-#include "KeyRenderer.h"
-#include "StateFileReader.h"
+#include "SkyvaneDeck/AvatarCache.h"
+#include "SkyvaneDeck/DeckCommandLine.h"
+#include "SkyvaneDeck/KeyFace.h"
+#include "SkyvaneDeck/KeyRenderer.h"
+#include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/HTTPTransport.h"
-#include "SkyvaneCore/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <QObject>
 #include <QTimer>

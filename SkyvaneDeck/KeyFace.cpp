@@ -1,6 +1,6 @@
-#include "KeyFace.h"
+#include "SkyvaneDeck/KeyFace.h"
 
-#include "SkyvaneCore/SafeLink.h"
+#include "SkyvaneCore/model/SafeLink.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkyvaneCore/Snapshot.h"
-#include "SkyvaneCore/Time.h"
+#include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "KeyRenderer.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 
 #include <QBuffer>
 #include <QFile>

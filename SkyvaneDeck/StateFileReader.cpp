@@ -1,7 +1,7 @@
-#include "StateFileReader.h"
+#include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/ModelJson.h"
-#include "SkyvaneCore/TrackingStore.h"
+#include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <cstdlib>
 #include <exception>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkyvaneCore/Snapshot.h"
+#include "SkyvaneCore/model/Snapshot.h"
 
 #include <filesystem>
 #include <functional>

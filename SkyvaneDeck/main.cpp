@@ -1,8 +1,8 @@
-#include "DeckCommandLine.h"
-#include "DeckController.h"
-#include "StateFileReader.h"
+#include "SkyvaneDeck/DeckCommandLine.h"
+#include "SkyvaneDeck/DeckController.h"
+#include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/CurlTransport.h"
+#include "SkyvaneCore/http/CurlTransport.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 // The engine's steady-state costs: the 10-second heartbeat (snapshot, encode, replace state.json)
 // beside the bare cost of writing the same bytes, and the merge of a refresh pass.
-#include "LiveEngine.h"
-#include "ModelJson.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/model/ModelJson.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

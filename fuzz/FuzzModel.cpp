@@ -1,10 +1,10 @@
-#include "FuzzModel.h"
+#include "fuzz/FuzzModel.h"
 
-#include "FuzzCheck.h"
-#include "SkyvaneCore/AdapterError.h"
-#include "SkyvaneCore/IsoDate.h"
-#include "SkyvaneCore/ModelJson.h"
-#include "SkyvaneCore/SafeLink.h"
+#include "fuzz/FuzzCheck.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/base/IsoDate.h"
+#include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/model/SafeLink.h"
 
 #include <cstdio>
 #include <exception>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "SkyvaneCore/Creator.h"
-#include "SkyvaneCore/PlatformAdapter.h"
-#include "SkyvaneCore/SavedTracking.h"
-#include "SkyvaneCore/Snapshot.h"
-#include "SkyvaneCore/Time.h"
+#include "SkyvaneCore/model/Creator.h"
+#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/model/SavedTracking.h"
+#include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "FuzzReplies.h"
+#include "fuzz/FuzzReplies.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SkyvaneCore/HTTPTransport.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <atomic>
 #include <functional>

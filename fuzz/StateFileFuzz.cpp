@@ -1,7 +1,7 @@
 // state.json as the companion and the app read it.
-#include "FuzzModel.h"
-#include "SkyvaneCore/DecodeError.h"
-#include "SkyvaneCore/ModelJson.h"
+#include "fuzz/FuzzModel.h"
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/model/ModelJson.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // The Twitch token as the secret store gives it back.
-#include "FuzzCheck.h"
-#include "SkyvaneCore/DecodeError.h"
-#include "SkyvaneCore/JsonRead.h"
-#include "SkyvaneCore/TwitchCredentials.h"
+#include "fuzz/FuzzCheck.h"
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/base/JsonRead.h"
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
 
 #include <cstddef>
 #include <cstdint>

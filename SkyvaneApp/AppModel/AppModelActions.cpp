@@ -1,13 +1,13 @@
 // The watchlist actions: add after an existence check, remove, mute, open.
-#include "AppModel.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
 
-#include "Platform/QtText.h"
-#include "CreatorValidator.h"
-#include "KeychainVault.h"
-#include "LiveEngine.h"
-#include "SafeLink.h"
-#include "TwitchAuth.h"
-#include "Url.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneCore/adapters/CreatorValidator.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/model/SafeLink.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "SkyvaneCore/base/Url.h"
 
 #include <QPointer>
 

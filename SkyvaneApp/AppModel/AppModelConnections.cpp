@@ -1,17 +1,17 @@
 // Connections and settings: Twitch sign-in, import and disconnection, stored credentials,
 // Whatnot page checks, launch at login and live alerts.
-#include "AppModel.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
 
-#include "Platform/DesktopTerms.h"
-#include "Platform/QtText.h"
-#include "AdapterError.h"
-#include "AsciiText.h"
-#include "CancelledError.h"
-#include "KeychainVault.h"
-#include "LiveEngine.h"
-#include "LoginTask.h"
-#include "SafeLink.h"
-#include "TwitchAuth.h"
+#include "SkyvaneApp/Desktop/DesktopTerms.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneApp/Credentials/CancelledError.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneApp/AppModel/LoginTask.h"
+#include "SkyvaneCore/model/SafeLink.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
 
 #include <QPointer>
 #include <QSettings>

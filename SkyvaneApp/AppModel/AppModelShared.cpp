@@ -1,15 +1,15 @@
 // The application's single model over the real desktop services; used by the entry only.
-#include "AppModel.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
 
-#include "CurlTransport.h"
-#include "Platform/FreedesktopNotificationCenter.h"
-#include "Platform/LibsecretStore.h"
-#include "Platform/LogindSessionEvents.h"
-#include "Platform/PageReaderClient.h"
-#include "Platform/ProcessUrlOpener.h"
-#include "Platform/XdgAutostartLoginItem.h"
-#include "PublicPageProbe.h"
-#include "TrackingStore.h"
+#include "SkyvaneCore/http/CurlTransport.h"
+#include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
+#include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "SkyvaneApp/Desktop/LogindSessionEvents.h"
+#include "SkyvaneApp/Desktop/PageReaderClient.h"
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
+#include "SkyvaneApp/Desktop/XdgAutostartLoginItem.h"
+#include "SkyvaneCore/pages/PublicPageProbe.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "NotificationDelegate.h"
+#include "SkyvaneApp/AppModel/NotificationDelegate.h"
 
-#include "Platform.h"
-#include "SafeLink.h"
+#include "SkyvaneCore/model/Platform.h"
+#include "SkyvaneCore/model/SafeLink.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/NotificationCenterDelegate.h"
-#include "Platform/UrlOpener.h"
+#include "SkyvaneApp/Desktop/NotificationCenterDelegate.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
 
 #include <memory>
 #include <optional>

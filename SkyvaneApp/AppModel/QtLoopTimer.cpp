@@ -1,4 +1,4 @@
-#include "QtLoopTimer.h"
+#include "SkyvaneApp/AppModel/QtLoopTimer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LoopTimer.h"
+#include "SkyvaneApp/AppModel/LoopTimer.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
-#include "TikTokIntegration.h"
+#include "SkyvaneApp/AppModel/TikTokIntegration.h"
 
-#include "TikTokBrowserAdapter.h"
-#include "UnsupportedAdapter.h"
+#include "SkyvaneCore/adapters/tiktok/TikTokBrowserAdapter.h"
+#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 
 #include <algorithm>
 

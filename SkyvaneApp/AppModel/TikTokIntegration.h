@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformAdapter.h"
-#include "PublicPage.h"
+#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/pages/PublicPage.h"
 
 #include <string>
 #include <vector>

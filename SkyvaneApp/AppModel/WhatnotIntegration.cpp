@@ -1,9 +1,9 @@
-#include "WhatnotIntegration.h"
+#include "SkyvaneApp/AppModel/WhatnotIntegration.h"
 
-#include "KeychainVault.h"
-#include "UnsupportedAdapter.h"
-#include "WhatnotBrowserAdapter.h"
-#include "WhatnotSellerAdapter.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneCore/engine/UnsupportedAdapter.h"
+#include "SkyvaneCore/adapters/whatnot/WhatnotBrowserAdapter.h"
+#include "SkyvaneCore/adapters/whatnot/WhatnotSellerAdapter.h"
 
 #include <QSettings>
 

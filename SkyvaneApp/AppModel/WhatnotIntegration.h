@@ -1,9 +1,9 @@
 #pragma once
 
-#include "HTTPTransport.h"
-#include "Platform/SecretStore.h"
-#include "ProgressivePlatformAdapter.h"
-#include "PublicPage.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneApp/Desktop/SecretStore.h"
+#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/pages/PublicPage.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "KeychainVault.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
 
-#include "AdapterError.h"
-#include "Utf8Lossy.h"
-#include "VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneApp/Credentials/Utf8Lossy.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/SecretStore.h"
+#include "SkyvaneApp/Desktop/SecretStore.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "Sleeper.h"
+#include "SkyvaneApp/Credentials/Sleeper.h"
 
-#include "CancelledError.h"
+#include "SkyvaneApp/Credentials/CancelledError.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,12 +1,12 @@
-#include "TwitchAuth.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
 
-#include "AdapterError.h"
-#include "CancelledError.h"
-#include "HTTP.h"
-#include "Hosts.h"
-#include "InputError.h"
-#include "JsonRead.h"
-#include "VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneApp/Credentials/CancelledError.h"
+#include "SkyvaneCore/http/HTTP.h"
+#include "SkyvaneCore/model/Hosts.h"
+#include "SkyvaneCore/model/InputError.h"
+#include "SkyvaneCore/base/JsonRead.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <algorithm>
 #include <utility>

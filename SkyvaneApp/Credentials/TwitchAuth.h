@@ -1,11 +1,11 @@
 #pragma once
 
-#include "HTTPTransport.h"
-#include "KeychainVault.h"
-#include "Sleeper.h"
-#include "Time.h"
-#include "TwitchCredentials.h"
-#include "TwitchOAuthReplies.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneApp/Credentials/Sleeper.h"
+#include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
+#include "SkyvaneApp/Credentials/TwitchOAuthReplies.h"
 
 #include <cstdint>
 #include <functional>

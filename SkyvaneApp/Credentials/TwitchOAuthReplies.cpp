@@ -1,6 +1,6 @@
-#include "TwitchOAuthReplies.h"
+#include "SkyvaneApp/Credentials/TwitchOAuthReplies.h"
 
-#include "JsonRead.h"
+#include "SkyvaneCore/base/JsonRead.h"
 
 namespace skyvane {
 

@@ -1,4 +1,4 @@
-#include "Utf8Lossy.h"
+#include "SkyvaneApp/Credentials/Utf8Lossy.h"
 
 namespace skyvane {
 

@@ -1,6 +1,6 @@
-#include "VaultError.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
-#include "Platform/DesktopTerms.h"
+#include "SkyvaneApp/Desktop/DesktopTerms.h"
 
 #include <string>
 

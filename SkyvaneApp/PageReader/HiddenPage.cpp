@@ -1,4 +1,4 @@
-#include "HiddenPage.h"
+#include "SkyvaneApp/PageReader/HiddenPage.h"
 
 #include <QAuthenticator>
 #include <QGuiApplication>

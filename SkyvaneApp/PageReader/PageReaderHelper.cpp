@@ -1,6 +1,6 @@
-#include "PageReaderHelper.h"
+#include "SkyvaneApp/PageReader/PageReaderHelper.h"
 
-#include "HiddenPage.h"
+#include "SkyvaneApp/PageReader/HiddenPage.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // skyvane-page-reader: reads public pages for Skyvane in hidden web pages. Speaks one JSON
 // object per line on its standard input and output; see PageReaderHelper.
-#include "PageReaderHelper.h"
-#include "PageReaderIdle.h"
+#include "SkyvaneApp/PageReader/PageReaderHelper.h"
+#include "SkyvaneApp/PageReader/PageReaderIdle.h"
 
 #include <QApplication>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "AppAssets.h"
+#include "SkyvaneApp/Shell/AppAssets.h"
 
 #include <QIconEngine>
 #include <QImage>

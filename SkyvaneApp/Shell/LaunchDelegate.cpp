@@ -1,14 +1,14 @@
-#include "LaunchDelegate.h"
+#include "SkyvaneApp/Shell/LaunchDelegate.h"
 
-#include "AppAssets.h"
-#include "AppModel.h"
-#include "LaunchPlan.h"
-#include "SingleInstance.h"
-#include "StatusBarController.h"
-#include "StatusSelfTest.h"
-#include "AppWindows.h"
-#include "Platform/DesktopReducedMotion.h"
-#include "Platform/ProcessUrlOpener.h"
+#include "SkyvaneApp/Shell/AppAssets.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Shell/LaunchPlan.h"
+#include "SkyvaneApp/Shell/SingleInstance.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "SkyvaneApp/Shell/StatusSelfTest.h"
+#include "SkyvaneApp/Views/AppWindows.h"
+#include "SkyvaneApp/Desktop/DesktopReducedMotion.h"
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 
 #include <QApplication>
 #include <QSettings>

@@ -1,4 +1,4 @@
-#include "LaunchPlan.h"
+#include "SkyvaneApp/Shell/LaunchPlan.h"
 
 namespace skyvane {
 

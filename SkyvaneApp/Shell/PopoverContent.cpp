@@ -1,13 +1,10 @@
-#include "PopoverContent.h"
+#include "SkyvaneApp/Shell/PopoverContent.h"
+
+#include "SkyvaneApp/Views/TrackerView.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
-
-#if __has_include("TrackerView.h")
-#include "TrackerView.h"
-#define SKYVANE_HAS_TRACKER_VIEW 1
-#endif
 
 namespace skyvane {
 
@@ -28,12 +25,7 @@ QWidget* textContent(const QString& text) {
 QWidget* makePopoverContent(AppModel* model) {
     if (!model)
         return textContent(QStringLiteral("Animation responsiveness test"));
-#ifdef SKYVANE_HAS_TRACKER_VIEW
     return new TrackerView(*model, nullptr);
-#else
-    // Until the watchlist view is part of the build.
-    return textContent(QStringLiteral("Skyvane"));
-#endif
 }
 
 } // namespace skyvane

@@ -1,4 +1,4 @@
-#include "PopoverPlacement.h"
+#include "SkyvaneApp/Shell/PopoverPlacement.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "QtPulseTimer.h"
+#include "SkyvaneApp/Shell/QtPulseTimer.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PulseTimer.h"
+#include "SkyvaneApp/Shell/PulseTimer.h"
 
 #include <QTimer>
 

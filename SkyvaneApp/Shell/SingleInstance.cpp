@@ -1,4 +1,4 @@
-#include "SingleInstance.h"
+#include "SkyvaneApp/Shell/SingleInstance.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

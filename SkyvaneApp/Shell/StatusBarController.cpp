@@ -1,11 +1,11 @@
-#include "StatusBarController.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
 
-#include "AppModel.h"
-#include "Platform/ProcessUrlOpener.h"
-#include "PopoverContent.h"
-#include "QtPulseTimer.h"
-#include "StatusFrames.h"
-#include "StatusPopover.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
+#include "SkyvaneApp/Shell/PopoverContent.h"
+#include "SkyvaneApp/Shell/QtPulseTimer.h"
+#include "SkyvaneApp/Shell/StatusFrames.h"
+#include "SkyvaneApp/Shell/StatusPopover.h"
 
 #include <QMenu>
 #include <algorithm>

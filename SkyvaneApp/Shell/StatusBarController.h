@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/UrlOpener.h"
-#include "PulseTimer.h"
-#include "Snapshot.h"
-#include "Time.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Shell/PulseTimer.h"
+#include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <QIcon>
 #include <QList>

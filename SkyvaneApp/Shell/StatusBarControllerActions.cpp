@@ -1,8 +1,8 @@
 // Clicks, the popover and the menu of the tray item.
-#include "AppModel.h"
-#include "StatusBarController.h"
-#include "SettingsView.h"
-#include "StatusPopover.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "SkyvaneApp/Views/SettingsView.h"
+#include "SkyvaneApp/Shell/StatusPopover.h"
 
 #include <QCoreApplication>
 #include <QCursor>

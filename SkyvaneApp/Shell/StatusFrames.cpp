@@ -1,6 +1,6 @@
-#include "StatusFrames.h"
+#include "SkyvaneApp/Shell/StatusFrames.h"
 
-#include "AppAssets.h"
+#include "SkyvaneApp/Shell/AppAssets.h"
 
 #include <QFile>
 #include <QFont>

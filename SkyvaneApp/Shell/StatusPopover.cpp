@@ -1,6 +1,6 @@
-#include "StatusPopover.h"
+#include "SkyvaneApp/Shell/StatusPopover.h"
 
-#include "PopoverPlacement.h"
+#include "SkyvaneApp/Shell/PopoverPlacement.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "StatusSelfTest.h"
+#include "SkyvaneApp/Shell/StatusSelfTest.h"
 
-#include "StatusBarController.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 // The tray application's entry: no main window; closing windows never quits it. No display name
 // is set: Qt would append it to every window title.
-#include "LaunchDelegate.h"
+#include "SkyvaneApp/Shell/LaunchDelegate.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "Accent.h"
+#include "SkyvaneApp/Views/Accent.h"
 
 #include <QPalette>
 #include <QPushButton>

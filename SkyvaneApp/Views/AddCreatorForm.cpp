@@ -1,9 +1,9 @@
-#include "AddCreatorForm.h"
+#include "SkyvaneApp/Views/AddCreatorForm.h"
 
-#include "Accent.h"
-#include "Platform/QtText.h"
-#include "PopoverStyle.h"
-#include "TrackerSource.h"
+#include "SkyvaneApp/Views/Accent.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
+#include "SkyvaneApp/Views/TrackerSource.h"
 
 #include <QComboBox>
 #include <QLabel>

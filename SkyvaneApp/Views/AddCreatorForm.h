@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform.h"
+#include "SkyvaneCore/model/Platform.h"
 
 #include <QWidget>
 

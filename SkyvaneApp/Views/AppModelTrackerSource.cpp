@@ -1,6 +1,6 @@
-#include "AppModelTrackerSource.h"
+#include "SkyvaneApp/Views/AppModelTrackerSource.h"
 
-#include "AppModel.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
 
 namespace skyvane {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackerSource.h"
+#include "SkyvaneApp/Views/TrackerSource.h"
 
 namespace skyvane {
 

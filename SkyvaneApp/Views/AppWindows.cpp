@@ -1,8 +1,8 @@
-#include "AppWindows.h"
+#include "SkyvaneApp/Views/AppWindows.h"
 
-#include "AppModel.h"
-#include "SettingsView.h"
-#include "WelcomeView.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/SettingsView.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "WindowPresenter.h"
-#include "WindowServices.h"
+#include "SkyvaneApp/AppModel/WindowPresenter.h"
+#include "SkyvaneApp/Views/WindowServices.h"
 
 #include <QWidget>
 

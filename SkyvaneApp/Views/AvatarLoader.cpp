@@ -1,6 +1,6 @@
-#include "AvatarLoader.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
 
-#include "CurlTransport.h"
+#include "SkyvaneCore/http/CurlTransport.h"
 
 #include <QBuffer>
 #include <QImageReader>

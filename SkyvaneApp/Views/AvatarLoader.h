@@ -1,6 +1,6 @@
 #pragma once
 
-#include "HTTPTransport.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <QCache>
 #include <QHash>

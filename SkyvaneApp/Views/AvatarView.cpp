@@ -1,8 +1,8 @@
-#include "AvatarView.h"
+#include "SkyvaneApp/Views/AvatarView.h"
 
-#include "AvatarLoader.h"
-#include "FallbackAvatar.h"
-#include "PopoverStyle.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/FallbackAvatar.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,10 +1,10 @@
-#include "CreatorRow.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
 
-#include "Platform/QtText.h"
-#include "AvatarLoader.h"
-#include "AvatarView.h"
-#include "ElidedLabel.h"
-#include "PopoverStyle.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/AvatarView.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

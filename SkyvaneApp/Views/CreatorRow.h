@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CreatorSnapshot.h"
+#include "SkyvaneCore/model/CreatorSnapshot.h"
 
 #include <QAbstractButton>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "DesktopStreamDeckHost.h"
+#include "SkyvaneApp/Views/DesktopStreamDeckHost.h"
 
 #include <QDir>
 #include <QFileInfo>

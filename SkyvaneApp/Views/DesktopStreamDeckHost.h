@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamDeckHost.h"
+#include "SkyvaneApp/Views/StreamDeckHost.h"
 
 #include <QStringList>
 

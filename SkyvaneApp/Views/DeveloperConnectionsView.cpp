@@ -1,9 +1,9 @@
-#include "DeveloperConnectionsView.h"
+#include "SkyvaneApp/Views/DeveloperConnectionsView.h"
 
-#include "Platform/QtText.h"
-#include "AppModel.h"
-#include "DisclosureGroup.h"
-#include "WindowStyle.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/DisclosureGroup.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/UrlOpener.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
 
 #include <QWidget>
 

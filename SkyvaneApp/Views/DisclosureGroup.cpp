@@ -1,4 +1,4 @@
-#include "DisclosureGroup.h"
+#include "SkyvaneApp/Views/DisclosureGroup.h"
 
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,4 +1,4 @@
-#include "ElidedLabel.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
 
 #include <QPainter>
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "FallbackAvatar.h"
+#include "SkyvaneApp/Views/FallbackAvatar.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "MossgateCredit.h"
+#include "SkyvaneApp/Views/MossgateCredit.h"
 
-#include "WindowStyle.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QEnterEvent>
 #include <QPainter>

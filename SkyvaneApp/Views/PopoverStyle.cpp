@@ -1,6 +1,6 @@
-#include "PopoverStyle.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
 
-#include "Accent.h"
+#include "SkyvaneApp/Views/Accent.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "SettingsView.h"
+#include "SkyvaneApp/Views/SettingsView.h"
 
-#include "AppModel.h"
-#include "DeveloperConnectionsView.h"
-#include "StreamDeckSetupView.h"
-#include "WindowStyle.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/DeveloperConnectionsView.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "StreamDeckSetupView.h"
-#include "WindowServices.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
+#include "SkyvaneApp/Views/WindowServices.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "StreamDeckSetupView.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
 
-#include "Platform/DesktopTerms.h"
-#include "WindowStyle.h"
+#include "SkyvaneApp/Desktop/DesktopTerms.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QEvent>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WindowServices.h"
+#include "SkyvaneApp/Views/WindowServices.h"
 
 #include <QDialog>
 

@@ -1,1 +1,1 @@
-#include "TrackerSource.h"
+#include "SkyvaneApp/Views/TrackerSource.h"

@@ -1,16 +1,16 @@
-#include "TrackerView.h"
+#include "SkyvaneApp/Views/TrackerView.h"
 
-#include "Accent.h"
-#include "AddCreatorForm.h"
-#include "AppModelTrackerSource.h"
-#include "AvatarLoader.h"
-#include "CreatorRow.h"
-#include "ElidedLabel.h"
-#include "FallbackAvatar.h"
-#include "MossgateCredit.h"
-#include "Platform/ProcessUrlOpener.h"
-#include "PopoverStyle.h"
-#include "TrackerSource.h"
+#include "SkyvaneApp/Views/Accent.h"
+#include "SkyvaneApp/Views/AddCreatorForm.h"
+#include "SkyvaneApp/Views/AppModelTrackerSource.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "SkyvaneApp/Views/FallbackAvatar.h"
+#include "SkyvaneApp/Views/MossgateCredit.h"
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
+#include "SkyvaneApp/Views/TrackerSource.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,8 +1,8 @@
-#include "WelcomeView.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
 
-#include "AppModel.h"
-#include "MossgateCredit.h"
-#include "WindowStyle.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/MossgateCredit.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "WindowServices.h"
+#include "SkyvaneApp/Views/WindowServices.h"
 
-#include "DesktopStreamDeckHost.h"
+#include "SkyvaneApp/Views/DesktopStreamDeckHost.h"
 
 #include <QCoreApplication>
 #include <QDir>

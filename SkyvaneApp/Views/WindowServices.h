@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/UrlOpener.h"
-#include "StreamDeckHost.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Views/StreamDeckHost.h"
 
 #include <QString>
 #include <QStringList>

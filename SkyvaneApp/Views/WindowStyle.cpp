@@ -1,6 +1,6 @@
-#include "WindowStyle.h"
+#include "SkyvaneApp/Views/WindowStyle.h"
 
-#include "Accent.h"
+#include "SkyvaneApp/Views/Accent.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
-#include "KeyRenderer.h"
-#include "SkyvaneCore/ModelJson.h"
-#include "SkyvaneCore/TrackingStore.h"
-#include "SkyvaneCore/Uuid.h"
-#include "StateFileReader.h"
+#include "SkyvaneDeck/KeyRenderer.h"
+#include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "SkyvaneCore/base/Uuid.h"
+#include "SkyvaneDeck/StateFileReader.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

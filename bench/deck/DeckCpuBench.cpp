@@ -1,10 +1,10 @@
 // Starts the real SkyvaneDeck of the package against a loopback host with 32 live keys on an
 // unchanged state file and prints the CPU time it used over a window (default 60 s).
-#include "DeckHost.h"
-#include "DeckTestSupport.h"
+#include "tests/SkyvaneDeck/DeckHost.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
 
-#include "SkyvaneCore/TrackingStore.h"
-#include "SkyvaneCore/Uuid.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "SkyvaneCore/base/Uuid.h"
 
 #include <QCoreApplication>
 

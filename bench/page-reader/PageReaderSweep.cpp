@@ -1,8 +1,8 @@
 // Stands in for the app's side of page reads: idles, reads the pages given on the command line
 // three at a time through the helper, then idles again while measure.sh samples its memory.
 // Usage: page-reader-sweep <helper> <idle seconds> <after seconds> <url>...
-#include "PageReaderClient.h"
-#include "PublicPageProbe.h"
+#include "SkyvaneApp/Desktop/PageReaderClient.h"
+#include "SkyvaneCore/pages/PublicPageProbe.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ElidedLabel.h"
-#include "SkyvaneApp/ColorContrast.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "tests/SkyvaneApp/ColorContrast.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "AvatarCache.h"
+#include "SkyvaneDeck/AvatarCache.h"
 
-#include "DeckTestSupport.h"
-#include "support/LoopbackHttpServer.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
 
-#include "support/LoopbackRedirectTransport.h"
+#include "tests/support/LoopbackRedirectTransport.h"
 
 #include <gtest/gtest.h>
 

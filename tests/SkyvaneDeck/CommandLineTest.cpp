@@ -1,5 +1,5 @@
-#include "AppLauncher.h"
-#include "DeckCommandLine.h"
+#include "SkyvaneDeck/AppLauncher.h"
+#include "SkyvaneDeck/DeckCommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DeckHost.h"
+#include "tests/SkyvaneDeck/DeckHost.h"
 
-#include "DeckTestSupport.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
 
 #include <QHostAddress>
 

@@ -1,9 +1,9 @@
-#include "DeckHost.h"
-#include "DeckTestSupport.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/TempDir.h"
+#include "tests/SkyvaneDeck/DeckHost.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempDir.h"
 
-#include "SkyvaneCore/TrackingStore.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DeckTestSupport.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
 
-#include "SkyvaneCore/Uuid.h"
+#include "SkyvaneCore/base/Uuid.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "KeyFace.h"
+#include "SkyvaneDeck/KeyFace.h"
 
-#include "DeckTestSupport.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "KeyRenderer.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 
-#include "DeckTestSupport.h"
-#include "support/TempDir.h"
+#include "tests/SkyvaneDeck/DeckTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include <QBuffer>
 #include <QFile>

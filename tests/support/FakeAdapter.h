@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlatformAdapter.h"
-#include "ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
 
 #include <atomic>
 #include <functional>

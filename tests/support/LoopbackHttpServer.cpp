@@ -1,4 +1,4 @@
-#include "support/LoopbackHttpServer.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>

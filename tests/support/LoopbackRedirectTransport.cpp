@@ -1,4 +1,4 @@
-#include "support/LoopbackRedirectTransport.h"
+#include "tests/support/LoopbackRedirectTransport.h"
 
 namespace skyvane::test {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CurlTransport.h"
+#include "SkyvaneCore/http/CurlTransport.h"
 
 #include <cstddef>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "support/ScriptedPageReader.h"
+#include "tests/support/ScriptedPageReader.h"
 
-#include "AdapterError.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 namespace skyvane::test {
 

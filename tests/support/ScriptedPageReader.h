@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PublicPage.h"
+#include "SkyvaneCore/pages/PublicPage.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
-#include "support/ScriptedTransport.h"
+#include "tests/support/ScriptedTransport.h"
 
-#include "TransportError.h"
+#include "SkyvaneCore/http/TransportError.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AdapterError.h"
-#include "HTTPTransport.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <chrono>
 #include <condition_variable>

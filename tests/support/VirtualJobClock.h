@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JobClock.h"
+#include "SkyvaneCore/engine/JobClock.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "NotificationDelegate.h"
+#include "SkyvaneApp/AppModel/NotificationDelegate.h"
 
-#include "BusTestSupport.h"
-#include "Platform/FreedesktopNotificationCenter.h"
-#include "TestNotificationServer.h"
+#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
+#include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
+#include "tests/SkyvaneApp/Desktop/TestNotificationServer.h"
 
 #include <QUrl>
 #include <gtest/gtest.h>

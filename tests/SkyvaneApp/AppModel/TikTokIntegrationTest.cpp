@@ -1,7 +1,7 @@
-#include "TikTokIntegration.h"
+#include "SkyvaneApp/AppModel/TikTokIntegration.h"
 
-#include "TikTokPageEvidence.h"
-#include "support/ScriptedPageReader.h"
+#include "SkyvaneCore/pages/TikTokPageEvidence.h"
+#include "tests/support/ScriptedPageReader.h"
 
 #include <gtest/gtest.h>
 

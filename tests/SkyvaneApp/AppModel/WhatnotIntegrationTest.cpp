@@ -1,11 +1,11 @@
-#include "WhatnotIntegration.h"
+#include "SkyvaneApp/AppModel/WhatnotIntegration.h"
 
-#include "AdapterError.h"
-#include "SkyvaneApp/Credentials/MemorySecretStore.h"
-#include "VaultError.h"
-#include "WhatnotPageEvidence.h"
-#include "support/ScriptedPageReader.h"
-#include "support/ScriptedTransport.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
+#include "SkyvaneCore/pages/WhatnotPageEvidence.h"
+#include "tests/support/ScriptedPageReader.h"
+#include "tests/support/ScriptedTransport.h"
 
 #include <QSettings>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Live alerts through the real notification center and the test notification server.
-#include "DesktopHarness.h"
-#include "ProgressivePlatformAdapter.h"
-#include "support/FakeAdapter.h"
-#include "support/Gate.h"
+#include "tests/SkyvaneApp/AppModelDesktop/DesktopHarness.h"
+#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "tests/support/FakeAdapter.h"
+#include "tests/support/Gate.h"
 
 #include <QDeadlineTimer>
 #include <atomic>

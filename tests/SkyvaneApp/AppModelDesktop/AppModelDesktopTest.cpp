@@ -1,8 +1,8 @@
 // Wake and session events from logind, and the Twitch connection kept in the real Secret Service.
-#include "DesktopHarness.h"
-#include "FakeLogind.h"
-#include "Platform/LogindSessionEvents.h"
-#include "support/FakeAdapter.h"
+#include "tests/SkyvaneApp/AppModelDesktop/DesktopHarness.h"
+#include "tests/SkyvaneApp/Desktop/FakeLogind.h"
+#include "SkyvaneApp/Desktop/LogindSessionEvents.h"
+#include "tests/support/FakeAdapter.h"
 
 using namespace skyvane;
 using namespace skyvane::test;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppModelHarness.h"
-#include "BusTestSupport.h"
-#include "Platform/FreedesktopNotificationCenter.h"
-#include "Platform/LibsecretStore.h"
-#include "TestNotificationServer.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
+#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
+#include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
+#include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "tests/SkyvaneApp/Desktop/TestNotificationServer.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Adding, removing, muting and opening creators.
-#include "AppModelHarness.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 
-#include "TrackingStore.h"
-#include "WhatnotPageEvidence.h"
-#include "support/FakeAdapter.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "SkyvaneCore/pages/WhatnotPageEvidence.h"
+#include "tests/support/FakeAdapter.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Credentials, the Twitch connection and the settings.
-#include "AppModelHarness.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 
-#include "CancelledError.h"
-#include "support/FakeAdapter.h"
-#include "support/Gate.h"
+#include "SkyvaneApp/Credentials/CancelledError.h"
+#include "tests/support/FakeAdapter.h"
+#include "tests/support/Gate.h"
 
 #include <QSettings>
 #include <condition_variable>

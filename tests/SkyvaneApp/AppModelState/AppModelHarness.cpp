@@ -1,6 +1,6 @@
-#include "AppModelHarness.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 
-#include "TrackingStore.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

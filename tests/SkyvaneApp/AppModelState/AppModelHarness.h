@@ -1,10 +1,10 @@
 #pragma once
 
-#include "AppModel.h"
-#include "SkyvaneApp/Credentials/MemorySecretStore.h"
-#include "support/ScriptedPageReader.h"
-#include "support/ScriptedTransport.h"
-#include "support/TempDir.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "tests/support/ScriptedPageReader.h"
+#include "tests/support/ScriptedTransport.h"
+#include "tests/support/TempDir.h"
 
 #include <atomic>
 #include <filesystem>

@@ -1,10 +1,10 @@
 // Start-up, the loop, refresh results and live alerts.
-#include "AppModelHarness.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 
-#include "AsciiText.h"
-#include "TrackingStore.h"
-#include "support/FakeAdapter.h"
-#include "support/Gate.h"
+#include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "tests/support/FakeAdapter.h"
+#include "tests/support/Gate.h"
 
 #include <QCoreApplication>
 #include <QSettings>

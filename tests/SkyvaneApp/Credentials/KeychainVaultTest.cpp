@@ -1,8 +1,8 @@
-#include "AdapterError.h"
-#include "KeychainVault.h"
-#include "MemorySecretStore.h"
-#include "Utf8Lossy.h"
-#include "VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "SkyvaneApp/Credentials/Utf8Lossy.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <gtest/gtest.h>
 

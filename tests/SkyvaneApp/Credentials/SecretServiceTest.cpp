@@ -1,8 +1,8 @@
 // The vault on the real Secret Service; run through with-secret-service (keyring or none).
-#include "AdapterError.h"
-#include "KeychainVault.h"
-#include "Platform/LibsecretStore.h"
-#include "VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CancelledError.h"
-#include "KeychainVault.h"
-#include "MemorySecretStore.h"
-#include "Sleeper.h"
-#include "TwitchAuth.h"
+#include "SkyvaneApp/Credentials/CancelledError.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "SkyvaneApp/Credentials/Sleeper.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // One real round of sign-in and refresh: CurlTransport against a loopback OAuth server.
-#include "CurlTransport.h"
-#include "MemorySecretStore.h"
-#include "TwitchAuth.h"
-#include "support/LoopbackHttpServer.h"
+#include "SkyvaneCore/http/CurlTransport.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "tests/support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

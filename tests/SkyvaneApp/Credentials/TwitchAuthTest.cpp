@@ -1,9 +1,9 @@
-#include "AdapterError.h"
-#include "DecodeError.h"
-#include "InputError.h"
-#include "TransportError.h"
-#include "TwitchAuthHarness.h"
-#include "VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/model/InputError.h"
+#include "SkyvaneCore/http/TransportError.h"
+#include "tests/SkyvaneApp/Credentials/TwitchAuthHarness.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,5 +1,5 @@
-#include "AddCreatorForm.h"
-#include "PopoverTestSupport.h"
+#include "SkyvaneApp/Views/AddCreatorForm.h"
+#include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <QComboBox>
 #include <QImage>

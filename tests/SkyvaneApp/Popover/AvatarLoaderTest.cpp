@@ -1,5 +1,5 @@
-#include "AvatarLoader.h"
-#include "PopoverTestSupport.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "AvatarLoader.h"
-#include "AvatarView.h"
-#include "CreatorRow.h"
-#include "ElidedLabel.h"
-#include "PopoverStyle.h"
-#include "PopoverTestSupport.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/AvatarView.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
+#include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <QDateTime>
 #include <QLabel>

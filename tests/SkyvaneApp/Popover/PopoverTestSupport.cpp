@@ -1,8 +1,8 @@
-#include "PopoverTestSupport.h"
+#include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
-#include "AvatarLoader.h"
-#include "Platform/UrlOpener.h"
-#include "TrackerView.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Views/TrackerView.h"
 
 #include <QApplication>
 #include <QBuffer>

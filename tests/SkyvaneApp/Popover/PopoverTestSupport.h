@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CreatorSnapshot.h"
-#include "HTTPTransport.h"
-#include "TrackerSource.h"
+#include "SkyvaneCore/model/CreatorSnapshot.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneApp/Views/TrackerSource.h"
 
 #include <QString>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "AddCreatorForm.h"
-#include "CreatorRow.h"
-#include "ElidedLabel.h"
-#include "SkyvaneApp/AppModelState/AppModelHarness.h"
-#include "TrackerView.h"
+#include "SkyvaneApp/Views/AddCreatorForm.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
+#include "SkyvaneApp/Views/TrackerView.h"
 
 #include <QAction>
 #include <filesystem>

@@ -1,12 +1,12 @@
-#include "TrackerView.h"
+#include "SkyvaneApp/Views/TrackerView.h"
 
-#include "AddCreatorForm.h"
-#include "AvatarLoader.h"
-#include "CreatorRow.h"
-#include "ElidedLabel.h"
-#include "Platform/UrlOpener.h"
-#include "PopoverStyle.h"
-#include "PopoverTestSupport.h"
+#include "SkyvaneApp/Views/AddCreatorForm.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
+#include "SkyvaneApp/Views/ElidedLabel.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
+#include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>

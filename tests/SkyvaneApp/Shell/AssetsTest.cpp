@@ -1,9 +1,9 @@
-#include "AppAssets.h"
-#include "FallbackAvatar.h"
-#include "PopoverStyle.h"
-#include "ShellFakes.h"
-#include "SkyvaneApp/ColorContrast.h"
-#include "StatusFrames.h"
+#include "SkyvaneApp/Shell/AppAssets.h"
+#include "SkyvaneApp/Views/FallbackAvatar.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
+#include "tests/SkyvaneApp/ColorContrast.h"
+#include "SkyvaneApp/Shell/StatusFrames.h"
 
 #include <QColor>
 #include <QFile>

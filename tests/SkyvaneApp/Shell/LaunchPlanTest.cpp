@@ -1,5 +1,5 @@
-#include "LaunchPlan.h"
-#include "PopoverPlacement.h"
+#include "SkyvaneApp/Shell/LaunchPlan.h"
+#include "SkyvaneApp/Shell/PopoverPlacement.h"
 
 #include <gtest/gtest.h>
 

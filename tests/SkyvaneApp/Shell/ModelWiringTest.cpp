@@ -1,9 +1,9 @@
 // The tray item over a real model (on fakes): it follows the published snapshot and checking
 // state, and opening the popover forces a check.
-#include "AppModelState/AppModelHarness.h"
-#include "ShellFakes.h"
-#include "StatusBarController.h"
-#include "support/FakeAdapter.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "tests/support/FakeAdapter.h"
 
 #include <QApplication>
 #include <QWidget>

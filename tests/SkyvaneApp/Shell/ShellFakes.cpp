@@ -1,4 +1,4 @@
-#include "ShellFakes.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 
 #include <QPainter>
 #include <cmath>

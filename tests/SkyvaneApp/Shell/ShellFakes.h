@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Platform/UrlOpener.h"
-#include "PulseTimer.h"
-#include "StatusSelfTest.h"
-#include "Time.h"
+#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Shell/PulseTimer.h"
+#include "SkyvaneApp/Shell/StatusSelfTest.h"
+#include "SkyvaneCore/base/Time.h"
 
 #include <QImage>
 #include <QIcon>

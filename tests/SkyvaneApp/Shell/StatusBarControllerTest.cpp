@@ -1,6 +1,6 @@
-#include "ShellFakes.h"
-#include "StatusBarController.h"
-#include "StatusPopover.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "SkyvaneApp/Shell/StatusPopover.h"
 
 #include <QAction>
 #include <QApplication>

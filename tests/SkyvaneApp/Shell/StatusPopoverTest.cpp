@@ -1,5 +1,5 @@
-#include "PopoverPlacement.h"
-#include "StatusPopover.h"
+#include "SkyvaneApp/Shell/PopoverPlacement.h"
+#include "SkyvaneApp/Shell/StatusPopover.h"
 
 #include <QApplication>
 #include <QComboBox>

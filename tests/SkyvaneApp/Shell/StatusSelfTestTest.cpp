@@ -1,6 +1,6 @@
-#include "ShellFakes.h"
-#include "StatusBarController.h"
-#include "StatusSelfTest.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "SkyvaneApp/Shell/StatusSelfTest.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "SettingsView.h"
-#include "WelcomeView.h"
+#include "SkyvaneApp/Views/SettingsView.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,5 +1,5 @@
-#include "DesktopStreamDeckHost.h"
-#include "support/TempDir.h"
+#include "SkyvaneApp/Views/DesktopStreamDeckHost.h"
+#include "tests/support/TempDir.h"
 
 #include <QFile>
 #include <filesystem>

@@ -1,7 +1,7 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "DeveloperConnectionsView.h"
-#include "DisclosureGroup.h"
+#include "SkyvaneApp/Views/DeveloperConnectionsView.h"
+#include "SkyvaneApp/Views/DisclosureGroup.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "DeveloperConnectionsView.h"
-#include "SettingsView.h"
+#include "SkyvaneApp/Views/DeveloperConnectionsView.h"
+#include "SkyvaneApp/Views/SettingsView.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

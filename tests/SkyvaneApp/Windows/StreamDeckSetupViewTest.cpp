@@ -1,7 +1,7 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "SettingsView.h"
-#include "StreamDeckSetupView.h"
+#include "SkyvaneApp/Views/SettingsView.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
 
 #include <QFile>
 #include <QLabel>

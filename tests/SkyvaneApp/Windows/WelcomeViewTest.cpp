@@ -1,7 +1,7 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "MossgateCredit.h"
-#include "WelcomeView.h"
+#include "SkyvaneApp/Views/MossgateCredit.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
 
 #include <QApplication>
 #include <QEnterEvent>

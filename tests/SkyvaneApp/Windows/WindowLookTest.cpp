@@ -1,11 +1,11 @@
 // How the windows look: text sizes in layout pixels, the accent buttons, and no text cut off.
-#include "Accent.h"
-#include "DisclosureGroup.h"
-#include "SettingsView.h"
-#include "SkyvaneApp/ViewChecks.h"
-#include "StreamDeckSetupView.h"
-#include "WelcomeView.h"
-#include "WindowsHarness.h"
+#include "SkyvaneApp/Views/Accent.h"
+#include "SkyvaneApp/Views/DisclosureGroup.h"
+#include "SkyvaneApp/Views/SettingsView.h"
+#include "tests/SkyvaneApp/ViewChecks.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

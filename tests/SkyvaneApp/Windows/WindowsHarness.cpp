@@ -1,8 +1,8 @@
-#include "WindowsHarness.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
-#include "LoopTimer.h"
-#include "Platform/LoginItem.h"
-#include "Platform/NotificationCenter.h"
+#include "SkyvaneApp/AppModel/LoopTimer.h"
+#include "SkyvaneApp/Desktop/LoginItem.h"
+#include "SkyvaneApp/Desktop/NotificationCenter.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "AppModel.h"
-#include "AppWindows.h"
-#include "SkyvaneApp/Credentials/MemorySecretStore.h"
-#include "StreamDeckHost.h"
-#include "support/ScriptedTransport.h"
-#include "support/TempDir.h"
+#include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/AppWindows.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+#include "SkyvaneApp/Views/StreamDeckHost.h"
+#include "tests/support/ScriptedTransport.h"
+#include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

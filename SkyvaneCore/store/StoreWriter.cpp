@@ -1,0 +1,33 @@
+#include "SkyvaneCore/store/StoreWriter.h"
+
+#include "SkyvaneCore/model/ModelJson.h"
+
+namespace skyvane {
+
+SavedTracking StoreWriter::load() {
+    return m_store.load(m_tracking);
+}
+
+void StoreWriter::save(const SavedTracking& tracking) {
+    std::string bytes = encodeSavedTracking(tracking);
+    if (m_tracking && m_tracking->bytes == bytes && stampOf(m_store.trackingFile()) == m_tracking->stamp)
+        return;
+    m_tracking.reset();
+    const FileStamp stamp = m_store.saveEncoded(bytes);
+    m_tracking = TrackingBytes{std::move(bytes), stamp};
+}
+
+void StoreWriter::exportState(const std::shared_ptr<const std::string>& body, TimePoint generatedAt,
+                              int schemaVersion, bool heartbeat) {
+    std::string tail = encodeSnapshotTail(generatedAt, schemaVersion);
+    const bool sameBody = m_stateBody && (m_stateBody == body || *m_stateBody == *body);
+    if (sameBody && (!heartbeat || tail == m_stateTail) && stampOf(m_store.stateFile()) == m_stateStamp)
+        return;
+    m_stateBody.reset();
+    const std::string_view pieces[] = {*body, tail};
+    m_stateStamp = m_store.exportEncoded(pieces);
+    m_stateBody = body;
+    m_stateTail = std::move(tail);
+}
+
+} // namespace skyvane

@@ -1,0 +1,52 @@
+#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
+
+#include <QDBusConnectionInterface>
+
+namespace skyvane::test {
+
+void drainPostedEvents() {
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    waitUntil([&] { return reached; });
+}
+
+BusPeer::BusPeer(const QString& name) : m_name(name) {
+    QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name);
+    m_thread.start();
+}
+
+BusPeer::~BusPeer() {
+    QDBusConnection::disconnectFromBus(m_name);
+    m_thread.quit();
+    m_thread.wait();
+    for (QObject* object : m_objects)
+        delete object;
+}
+
+QDBusConnection BusPeer::connection() const {
+    return QDBusConnection(m_name);
+}
+
+bool BusPeer::own(const QString& service) {
+    return connection().registerService(service);
+}
+
+void BusPeer::release(const QString& service) {
+    connection().unregisterService(service);
+}
+
+void BusPeer::exportObject(const QString& path, QObject* object, QDBusConnection::RegisterOptions options) {
+    // Registered first: QtDBus gives the object helpers of its own, which move along with it.
+    connection().registerObject(path, object, options);
+    object->moveToThread(&m_thread);
+    m_objects.push_back(object);
+}
+
+void BusPeer::sendRouted(const QDBusMessage& message) {
+    connection().send(message);
+    // The bus handles one connection's messages in order: once this answers, the message has gone out.
+    connection().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.DBus"));
+}
+
+} // namespace skyvane::test

@@ -1,0 +1,277 @@
+// The built app on a desktop of its own (with-desktop: Xvfb, an XEmbed tray, a private bus),
+// driven as a user would with real pointer events (xdotool), never through its code.
+#include "SkyvaneCore/model/Creator.h"
+#include "SkyvaneCore/model/SavedTracking.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QRect>
+#include <QThread>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace skyvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const QRect kScreen(0, 0, 1366, 768);
+constexpr int kScreenMargin = 8;
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "SkyvaneEndToEndTests";
+        static char* argv[] = {name, nullptr};
+        m_app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete m_app; }
+
+private:
+    QApplication* m_app = nullptr;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs `program` to its end and gives its standard output.
+QString run(const QString& program, const QStringList& arguments, int* status = nullptr) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(30'000);
+    if (status)
+        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+struct Window {
+    QString id;
+    QString name;
+    QRect rect; // on the screen
+};
+
+// The app's windows that are on screen now.
+std::vector<Window> appWindows() {
+    std::vector<Window> windows;
+    const QString ids = run("xdotool", {"search", "--onlyvisible", "--class", "Skyvane"});
+    for (const QString& id : ids.split('\n', Qt::SkipEmptyParts)) {
+        Window w{id, run("xdotool", {"getwindowname", id}).trimmed(), {}};
+        int x = 0, y = 0, width = 0, height = 0;
+        for (const QString& line : run("xdotool", {"getwindowgeometry", "--shell", id}).split('\n')) {
+            const int value = line.section('=', 1).toInt();
+            if (line.startsWith("X="))
+                x = value;
+            else if (line.startsWith("Y="))
+                y = value;
+            else if (line.startsWith("WIDTH="))
+                width = value;
+            else if (line.startsWith("HEIGHT="))
+                height = value;
+        }
+        w.rect = QRect(x, y, width, height);
+        windows.push_back(w);
+    }
+    return windows;
+}
+
+// Lets the event loop run until `found` gives a value, for up to `seconds`.
+template <class T> std::optional<T> waitFor(const std::function<std::optional<T>()>& found, double seconds = 15) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        if (auto value = found())
+            return value;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return found();
+}
+
+std::vector<Window> trayIcons() {
+    std::vector<Window> icons;
+    for (const Window& w : appWindows())
+        if (w.rect.width() <= 64 && w.rect.height() <= 64 && w.rect.bottom() >= kScreen.bottom() - 40)
+            icons.push_back(w);
+    return icons;
+}
+
+std::optional<Window> windowNamed(const QString& name, int minWidth = 300) {
+    for (const Window& w : appWindows())
+        if (w.name == name && w.rect.width() >= minWidth)
+            return w;
+    return std::nullopt;
+}
+
+std::optional<Window> popover() { return windowNamed("Skyvane"); }
+
+void click(const QPoint& at) {
+    run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// A window of another program's kind: takes the focus when clicked, as windows do, and counts
+// the presses that reach it.
+class ClickTarget : public QWidget {
+public:
+    int presses = 0;
+    ClickTarget() {
+        setWindowTitle("Another application");
+        setGeometry(40, 40, 400, 300);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override { ++presses; }
+};
+
+class DesktopTest : public ::testing::Test {
+protected:
+    TempDir dirs;
+    std::unique_ptr<QProcess> app;
+
+    ~DesktopTest() override {
+        if (app) {
+            app->terminate();
+            if (!app->waitForFinished(10'000))
+                app->kill();
+            app->waitForFinished();
+        }
+        waitFor<bool>([] { return trayIcons().empty() ? std::optional<bool>(true) : std::nullopt; }, 10);
+    }
+
+    fs::path data(const char* who = "first") const { return dirs.path() / who / "data"; }
+    fs::path config(const char* who = "first") const { return dirs.path() / who / "config"; }
+
+    // A user who has been through the welcome window, with `creators` profile-only creators.
+    void seed(int creators) {
+        fs::create_directories(config() / "Mossgate Applications");
+        std::ofstream(config() / "Mossgate Applications" / "Skyvane.conf") << "[General]\nhasOpenedSkyvane=true\n";
+        SavedTracking saved;
+        for (int i = 0; i < creators; ++i)
+            saved.creators.push_back(Creator::create(Uuid::random(), Platform::poshmark, "closet" + std::to_string(i),
+                                                     "Closet " + std::to_string(i), true));
+        TrackingStore(data() / "Mossgate Applications" / "Skyvane").save(saved);
+    }
+
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const char* who = "first") {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_DATA_HOME", QString::fromStdString(data(who).string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(config(who).string()));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(SKYVANE_APP, arguments);
+        EXPECT_TRUE(process->waitForStarted());
+        return process;
+    }
+
+    // The first copy, up with its tray icon.
+    Window startFirst(const QStringList& arguments = {}) {
+        app = start(arguments);
+        const auto icon = waitFor<Window>([] {
+            const auto icons = trayIcons();
+            return icons.empty() ? std::nullopt : std::optional<Window>(icons.front());
+        });
+        EXPECT_TRUE(icon.has_value()) << "no tray icon";
+        return icon.value_or(Window{});
+    }
+};
+
+TEST_F(DesktopTest, TrayIconOpensAPopoverThatFitsTheScreenAndLetsAnOutsideClickThrough) {
+    seed(6);
+    const Window icon = startFirst();
+    ASSERT_FALSE(icon.id.isEmpty());
+    ClickTarget other;
+    other.show();
+    ASSERT_TRUE(waitFor<bool>([&] { return other.isVisible() ? std::optional<bool>(true) : std::nullopt; }));
+    QApplication::processEvents();
+
+    click(icon.rect.center());
+    const auto shown = waitFor<Window>(popover);
+    ASSERT_TRUE(shown.has_value()) << "the tray icon's click opens no popover";
+    EXPECT_TRUE(kScreen.contains(shown->rect)) << "popover beyond the screen";
+
+    // The form makes the column taller than the screen: the popover stays within it.
+    std::optional<Window> grown;
+    for (int fromBottom : {56, 50, 62, 44, 68, 40, 74}) {
+        click(QPoint(shown->rect.left() + 36, shown->rect.bottom() - fromBottom));
+        grown = waitFor<Window>(
+            [&] {
+                auto now = popover();
+                return now && now->rect.height() != shown->rect.height() ? now : std::nullopt;
+            },
+            1.5);
+        if (grown)
+            break;
+    }
+    ASSERT_TRUE(grown.has_value()) << "\"Add creator\" did not open the form";
+    EXPECT_TRUE(kScreen.contains(grown->rect)) << "popover beyond the screen";
+    EXPECT_LE(grown->rect.height(), kScreen.height() - 2 * kScreenMargin);
+
+    // A click on another application closes the popover and reaches that application.
+    click(other.geometry().center());
+    EXPECT_TRUE(waitFor<bool>([&] { return other.presses == 1 ? std::optional<bool>(true) : std::nullopt; }))
+        << "the click never reached the other window";
+    EXPECT_TRUE(waitFor<bool>([] { return popover() ? std::nullopt : std::optional<bool>(true); }))
+        << "the popover stayed open";
+
+    // The tray icon opens it again, and a click on it closes it. (A tray click just after a
+    // dismissal counts as the dismissing click, so a user's pace is kept here.)
+    waitFor<bool>([] { return std::nullopt; }, 0.6);
+    click(icon.rect.center());
+    ASSERT_TRUE(waitFor<Window>(popover).has_value());
+    click(icon.rect.center());
+    EXPECT_TRUE(waitFor<bool>([] { return popover() ? std::nullopt : std::optional<bool>(true); }));
+}
+
+TEST_F(DesktopTest, ALaterStartHandsOverToTheFirstAndTouchesNothing) {
+    seed(1);
+    startFirst();
+    const struct {
+        QStringList arguments;
+        QString window;
+    } launches[] = {
+        {{"--show-settings"}, QString::fromUtf8("Skyvane \u2014 Settings")},
+        {{"--show-onboarding"}, "Welcome to Skyvane"},
+        {{}, "Skyvane"},
+    };
+    for (const auto& launch : launches) {
+        SCOPED_TRACE(launch.window.toStdString());
+        auto later = start(launch.arguments, "later");
+        ASSERT_TRUE(later->waitForFinished(15'000)) << "the later start did not end";
+        EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later->exitCode(), 0);
+        // Its window opens in the first copy, titled exactly so.
+        EXPECT_TRUE(waitFor<Window>([&] { return windowNamed(launch.window); }).has_value());
+        EXPECT_EQ(trayIcons().size(), 1u);
+        EXPECT_FALSE(fs::exists(data("later") / "Mossgate Applications")) << "the later start wrote files";
+    }
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+TEST_F(DesktopTest, SelfTestPassesOnARealTray) {
+    int status = -1;
+    QProcess selfTest;
+    selfTest.start(SKYVANE_APP, {"--status-animation-test"});
+    ASSERT_TRUE(selfTest.waitForFinished(90'000));
+    status = selfTest.exitStatus() == QProcess::NormalExit ? selfTest.exitCode() : -1;
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(selfTest.readAllStandardOutput(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_EQ(report.value("failures").toArray().toVariantList(), QVariantList())
+        << QJsonDocument(report).toJson().toStdString();
+    EXPECT_EQ(report.value("clicks").toInt(), 6);
+    EXPECT_EQ(report.value("frames").toInt(), 4);
+    EXPECT_EQ(status, 0);
+}
+
+} // namespace
+} // namespace skyvane::test
