@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTextStream>
 #include <QStandardPaths>
+#include <QTextStream>
 
 namespace skyvane {
 

@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QMetaObject>
-
 #include <exception>
 
 namespace skyvane {
@@ -77,7 +76,8 @@ void AvatarCache::request(const std::string& url) {
                             if (stop.stop_requested())
                                 return;
                             QMetaObject::invokeMethod(
-                                this, [this, url, picture = std::move(picture)]() mutable { land(url, picture); },
+                                this,
+                                [this, url, picture = std::move(picture)]() mutable { land(url, picture); },
                                 Qt::QueuedConnection);
                         }));
 }

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <QImage>
 #include <QObject>
-
 #include <map>
 #include <memory>
 #include <set>

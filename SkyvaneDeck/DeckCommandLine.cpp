@@ -1,12 +1,10 @@
 #include "SkyvaneDeck/DeckCommandLine.h"
 
-#include "SkyvaneDeck/KeyRenderer.h"
-
 #include "SkyvaneCore/store/AtomicFile.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 
 #include <QByteArray>
 #include <QtGlobal>
-
 #include <algorithm>
 #include <exception>
 
@@ -20,7 +18,8 @@ std::optional<std::string> DeckCommandLine::value(std::string_view flag) const {
 }
 
 std::filesystem::path DeckCommandLine::assetsFolder() const {
-    const std::filesystem::path program = arguments.empty() ? std::filesystem::path() : std::filesystem::path(arguments.front());
+    const std::filesystem::path program =
+        arguments.empty() ? std::filesystem::path() : std::filesystem::path(arguments.front());
     std::error_code error;
     std::filesystem::path absolute = std::filesystem::absolute(program, error);
     if (error)
@@ -57,15 +56,17 @@ int connectTimeoutMs() {
 void renderPreview(const std::filesystem::path& assets, const std::optional<std::string>& stateWord,
                    const std::filesystem::path& path) {
     const std::string word = stateWord.value_or("live");
-    const QString label = word == "unavailable" ? QStringLiteral("OPEN APP") : QString::fromStdString(word).toUpper();
-    const QByteArray png = KeyRenderer(assets).render(QStringLiteral("Creator"), QStringLiteral("Twitch"), label,
-                                                      word == "live", 1, nullptr);
+    const QString label =
+        word == "unavailable" ? QStringLiteral("OPEN APP") : QString::fromStdString(word).toUpper();
+    const QByteArray png = KeyRenderer(assets).render(QStringLiteral("Creator"), QStringLiteral("Twitch"),
+                                                      label, word == "live", 1, nullptr);
     std::error_code error;
     std::filesystem::path target = std::filesystem::absolute(path, error);
     if (error)
         return;
     try {
-        writeFileAtomically(target, std::string_view(png.constData(), static_cast<size_t>(png.size())), false);
+        writeFileAtomically(target, std::string_view(png.constData(), static_cast<size_t>(png.size())),
+                            false);
     } catch (const std::exception&) {
         // The preview is a developer's aid: a failed write prints nothing and still exits 0.
     }

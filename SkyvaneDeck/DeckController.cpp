@@ -2,17 +2,16 @@
 
 #include "SkyvaneDeck/AppLauncher.h"
 
-#include <nlohmann/json.hpp>
-
 #include <QUrl>
-
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace skyvane {
 
 namespace {
 
-constexpr const char* kDisconnectLine = "Stream Deck disconnected. The companion will restart with Stream Deck.";
+constexpr const char* kDisconnectLine =
+    "Stream Deck disconnected. The companion will restart with Stream Deck.";
 
 std::string stringMember(const nlohmann::json& object, const char* key) {
     const auto it = object.find(key);
@@ -21,15 +20,16 @@ std::string stringMember(const nlohmann::json& object, const char* key) {
 
 std::string chosenCreator(const nlohmann::json& payload) {
     const auto settings = payload.find("settings");
-    return settings != payload.end() && settings->is_object() ? stringMember(*settings, "creatorID") : std::string();
+    return settings != payload.end() && settings->is_object() ? stringMember(*settings, "creatorID")
+                                                              : std::string();
 }
 
 } // namespace
 
-DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTransport> transport, NowFunction now,
-                               QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_renderer(m_options.assets), m_state(m_options.stateFile),
-      m_avatars(std::move(transport), now), m_now(std::move(now)) {
+DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTransport> transport,
+                               NowFunction now, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_renderer(m_options.assets),
+      m_state(m_options.stateFile), m_avatars(std::move(transport), now), m_now(std::move(now)) {
     m_timer.setInterval(kPassMs);
     connect(&m_timer, &QTimer::timeout, this, &DeckController::pass);
     // A host that accepts the connection but never answers the handshake must not hold the companion.
@@ -39,7 +39,8 @@ DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTr
     connect(&m_socket, &QWebSocket::connected, &m_connectTimer, &QTimer::stop);
     connect(&m_socket, &QWebSocket::connected, this, &DeckController::registerPlugin);
     connect(&m_socket, &QWebSocket::disconnected, this, &DeckController::connectionEnded);
-    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, &DeckController::connectionEnded);
+    connect(&m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            &DeckController::connectionEnded);
     connect(&m_socket, &QWebSocket::textMessageReceived, this,
             [this](const QString& text) { frame(text.toUtf8()); });
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &DeckController::frame);
@@ -149,16 +150,19 @@ void DeckController::render(const std::string& context, const std::string& id) {
 
 // A key's images are drawn and serialised once per change of what it shows, then reused phase by
 // phase: a live key is re-sent every pass, so this keeps 32 live keys nearly free.
-const QString& DeckController::imageMessage(const std::string& context, const KeyFace& face, const QImage* avatar) {
+const QString& DeckController::imageMessage(const std::string& context, const KeyFace& face,
+                                            const QImage* avatar) {
     KeyImages& cached = m_keyImages[context];
     const bool withAvatar = avatar != nullptr;
     if (cached.messages.empty() || !(cached.face == face) || cached.withAvatar != withAvatar)
-        cached = KeyImages{face, withAvatar, std::vector<QString>(face.live ? m_renderer.frames().size() : 1)};
+        cached =
+            KeyImages{face, withAvatar, std::vector<QString>(face.live ? m_renderer.frames().size() : 1)};
     const auto phase = static_cast<int>(m_tick % static_cast<long long>(cached.messages.size()));
     QString& message = cached.messages[static_cast<size_t>(phase)];
     if (message.isEmpty()) {
-        const QByteArray png = m_renderer.render(QString::fromStdString(face.name), QString::fromStdString(face.platform),
-                                                 QString::fromStdString(face.label), face.live, phase, avatar);
+        const QByteArray png =
+            m_renderer.render(QString::fromStdString(face.name), QString::fromStdString(face.platform),
+                              QString::fromStdString(face.label), face.live, phase, avatar);
         const std::string url = "data:image/png;base64," + png.toBase64().toStdString();
         const nlohmann::json setImage = {
             {"event", "setImage"}, {"context", context}, {"payload", {{"image", url}, {"target", 0}}}};
@@ -174,7 +178,8 @@ const QString& DeckController::imageMessage(const std::string& context, const Ke
 void DeckController::keyDown(const std::string& context) {
     m_state.read();
     const auto chosen = m_contexts.find(context);
-    const CreatorSnapshot* entry = chosen == m_contexts.end() ? nullptr : findEntry(m_state.current(), chosen->second);
+    const CreatorSnapshot* entry =
+        chosen == m_contexts.end() ? nullptr : findEntry(m_state.current(), chosen->second);
     if (!entry) {
         send({{"event", "showAlert"}, {"context", context}});
         return;

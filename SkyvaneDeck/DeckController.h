@@ -1,24 +1,21 @@
 #pragma once
 
+#include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneDeck/AvatarCache.h"
 #include "SkyvaneDeck/DeckCommandLine.h"
 #include "SkyvaneDeck/KeyFace.h"
 #include "SkyvaneDeck/KeyRenderer.h"
 #include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/http/HTTPTransport.h"
-#include "SkyvaneCore/base/Time.h"
-
 #include <QObject>
 #include <QTimer>
 #include <QWebSocket>
-
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -55,7 +52,8 @@ private:
     struct KeyImages {
         KeyFace face;
         bool withAvatar = false;
-        std::vector<QString> messages; // the "setImage" text per pulse phase (one when not live), built on demand
+        std::vector<QString>
+            messages; // the "setImage" text per pulse phase (one when not live), built on demand
     };
 
     void registerPlugin();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkyvaneCore/model/Snapshot.h"
 #include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/model/Snapshot.h"
 
 #include <optional>
 #include <string>

@@ -1,11 +1,9 @@
+#include "SkyvaneCore/http/CurlTransport.h"
 #include "SkyvaneDeck/DeckCommandLine.h"
 #include "SkyvaneDeck/DeckController.h"
 #include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/http/CurlTransport.h"
-
 #include <QGuiApplication>
-
 #include <csignal>
 #include <iostream>
 
@@ -33,8 +31,8 @@ int main(int argc, char** argv) {
         std::cout << "Launch this companion through Stream Deck." << std::endl;
         return 0;
     }
-    skyvane::DeckController controller({*port, *uuid, *registerEvent, assets, skyvane::StateFileReader::defaultPath(),
-                                        skyvane::connectTimeoutMs()},
+    skyvane::DeckController controller({*port, *uuid, *registerEvent, assets,
+                                        skyvane::StateFileReader::defaultPath(), skyvane::connectTimeoutMs()},
                                        std::make_shared<skyvane::CurlTransport>(), skyvane::systemNow);
     QObject::connect(&controller, &skyvane::DeckController::finished, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);

@@ -51,7 +51,8 @@ class MemoryAdapter : public PlatformAdapter {
 public:
     Platform platform() const override { return Platform::twitch; }
     double interval() const override { return 60; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token) const override {
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token) const override {
         if (onFetch)
             onFetch();
         ObservationMap out;
@@ -97,7 +98,8 @@ std::unique_ptr<World> makeWorld(size_t n, LiveEngine::Options options = {}) {
     }
     const TrackingStore store(world->dataFolder);
     store.save(saved);
-    world->engine = std::make_unique<LiveEngine>(store, LiveEngine::AdapterList{world->adapter}, std::move(options));
+    world->engine =
+        std::make_unique<LiveEngine>(store, LiveEngine::AdapterList{world->adapter}, std::move(options));
     world->engine->refresh(kNow, false);
     return world;
 }
@@ -310,9 +312,12 @@ int main(int argc, char** argv) {
     };
     const auto merge = collector.micros("BM_RefreshMerge/1000");
     std::printf("\nTargets\n");
-    printRatio("heartbeat / floor at 1,000 creators", ratio("BM_Heartbeat/1000", "BM_HeartbeatFloor/1000"), 2, "x");
-    printRatio("heartbeat 10,000 / 1,000 creators", ratio("BM_Heartbeat/10000", "BM_Heartbeat/1000"), 12, "x");
-    printRatio("merge of a pass of 1,000 results", merge ? std::optional(*merge / 1000) : std::nullopt, 1, " ms");
+    printRatio("heartbeat / floor at 1,000 creators", ratio("BM_Heartbeat/1000", "BM_HeartbeatFloor/1000"), 2,
+               "x");
+    printRatio("heartbeat 10,000 / 1,000 creators", ratio("BM_Heartbeat/10000", "BM_Heartbeat/1000"), 12,
+               "x");
+    printRatio("merge of a pass of 1,000 results", merge ? std::optional(*merge / 1000) : std::nullopt, 1,
+               " ms");
     for (const size_t n : {size_t(0), size_t(1000)}) {
         const IdleWrites idle = idleWrites(n);
         const std::string suffix = " (" + std::to_string(n) + " creators)";

@@ -1,9 +1,9 @@
 // The companion's reader of state.json: whatever the file holds, it shows the decoded snapshot of
 // schema version 1 or nothing, and never throws.
-#include "fuzz/FuzzCheck.h"
-#include "fuzz/FuzzModel.h"
 #include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneDeck/StateFileReader.h"
+#include "fuzz/FuzzCheck.h"
+#include "fuzz/FuzzModel.h"
 
 #include <cstddef>
 #include <cstdint>

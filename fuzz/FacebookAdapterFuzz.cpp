@@ -1,7 +1,7 @@
 // Graph API live-video replies, one body per Page in watchlist order.
+#include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
 #include "fuzz/FuzzModel.h"
 #include "fuzz/FuzzReplies.h"
-#include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
 
 #include <cstddef>
 #include <cstdint>

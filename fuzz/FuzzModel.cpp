@@ -1,10 +1,10 @@
 #include "fuzz/FuzzModel.h"
 
-#include "fuzz/FuzzCheck.h"
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/base/IsoDate.h"
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/model/SafeLink.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstdio>
 #include <exception>

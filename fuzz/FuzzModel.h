@@ -1,10 +1,10 @@
 #pragma once
 
-#include "SkyvaneCore/model/Creator.h"
+#include "SkyvaneCore/base/Time.h"
 #include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/model/Creator.h"
 #include "SkyvaneCore/model/SavedTracking.h"
 #include "SkyvaneCore/model/Snapshot.h"
-#include "SkyvaneCore/base/Time.h"
 
 #include <string>
 #include <vector>

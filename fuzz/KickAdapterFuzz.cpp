@@ -1,7 +1,7 @@
 // Kick channel replies: the first body answers the broadcaster-ID request, the second the slugs.
+#include "SkyvaneCore/adapters/kick/KickAdapter.h"
 #include "fuzz/FuzzModel.h"
 #include "fuzz/FuzzReplies.h"
-#include "SkyvaneCore/adapters/kick/KickAdapter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // state.json as the companion and the app read it.
-#include "fuzz/FuzzModel.h"
 #include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "fuzz/FuzzModel.h"
 
 #include <cstddef>
 #include <cstdint>

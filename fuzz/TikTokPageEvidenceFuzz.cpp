@@ -1,10 +1,10 @@
 // The TikTok detector's answer, which page content shapes. A decoded record reads back the same;
 // only a page of the creator's own live room with every marker counts as live.
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/pages/TikTokPageEvidence.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzModel.h"
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/DecodeError.h"
-#include "SkyvaneCore/pages/TikTokPageEvidence.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // tracking.json as a hand edit or a damaged disk may leave it.
-#include "fuzz/FuzzModel.h"
 #include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "fuzz/FuzzModel.h"
 
 #include <cstddef>
 #include <cstdint>

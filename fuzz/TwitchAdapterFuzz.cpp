@@ -1,7 +1,7 @@
 // Helix replies: the first body answers /helix/users, the second /helix/streams.
+#include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
 #include "fuzz/FuzzModel.h"
 #include "fuzz/FuzzReplies.h"
-#include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
 
 #include <cstddef>
 #include <cstdint>

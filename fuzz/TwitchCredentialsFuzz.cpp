@@ -1,8 +1,8 @@
 // The Twitch token as the secret store gives it back.
-#include "fuzz/FuzzCheck.h"
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
 #include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/base/JsonRead.h"
-#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Twitch's sign-in replies: device code, token grant, validation and polling error. Each reader
 // either refuses the body with DecodeError or returns exactly what its keys hold.
-#include "fuzz/FuzzCheck.h"
 #include "SkyvaneApp/Credentials/TwitchOAuthReplies.h"
 #include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/base/JsonRead.h"
+#include "fuzz/FuzzCheck.h"
 
 #include <cstddef>
 #include <cstdint>

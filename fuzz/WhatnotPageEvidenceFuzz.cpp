@@ -1,10 +1,10 @@
 // The Whatnot detector's answer, which page content shapes. A decoded record reads back the same;
 // a live result links only to one of the page's live shows, on Whatnot.
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzModel.h"
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/DecodeError.h"
-#include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Seller GraphQL replies, one body per page in order.
+#include "SkyvaneCore/adapters/whatnot/WhatnotSellerAdapter.h"
 #include "fuzz/FuzzModel.h"
 #include "fuzz/FuzzReplies.h"
-#include "SkyvaneCore/adapters/whatnot/WhatnotSellerAdapter.h"
 
 #include <cstddef>
 #include <cstdint>

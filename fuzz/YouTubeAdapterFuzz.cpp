@@ -1,7 +1,7 @@
 // Data API search replies, one body per channel in watchlist order.
+#include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
 #include "fuzz/FuzzModel.h"
 #include "fuzz/FuzzReplies.h"
-#include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,19 +1,19 @@
 #include "SkyvaneApp/AppModel/AppModel.h"
 
-#include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
-#include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "SkyvaneCore/adapters/kick/KickAdapter.h"
-#include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneApp/AppModel/LoginTask.h"
 #include "SkyvaneApp/AppModel/NotificationDelegate.h"
 #include "SkyvaneApp/AppModel/QtLoopTimer.h"
 #include "SkyvaneApp/AppModel/TikTokIntegration.h"
-#include "SkyvaneCore/store/TrackingStore.h"
-#include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
-#include "SkyvaneApp/Credentials/TwitchAuth.h"
-#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
+#include "SkyvaneCore/adapters/kick/KickAdapter.h"
+#include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
 #include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/engine/UnsupportedAdapter.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <QCollator>
 #include <QPointer>
@@ -24,7 +24,9 @@ namespace skyvane {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
+QString text(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 LiveEngine::AdapterList buildAdapters(const AppModel::Services& services, const KeychainVault& vault,
                                       const std::shared_ptr<TwitchAuth>& auth) {
@@ -33,9 +35,11 @@ LiveEngine::AdapterList buildAdapters(const AppModel::Services& services, const 
     list.push_back(std::make_shared<TwitchAdapter>(http, [auth] { return auth->credentials(); }));
     list.push_back(std::make_shared<WhatnotIntegration>(
         Platform::whatnot, 120,
-        WhatnotIntegration::Services{.secrets = services.secrets, .http = http, .readPage = services.readPage}));
+        WhatnotIntegration::Services{
+            .secrets = services.secrets, .http = http, .readPage = services.readPage}));
     list.push_back(std::make_shared<UnsupportedAdapter>(Platform::poshmark, 3600));
-    list.push_back(std::make_shared<TikTokIntegration>(Platform::tiktok, 120, services.readPage, services.arguments));
+    list.push_back(
+        std::make_shared<TikTokIntegration>(Platform::tiktok, 120, services.readPage, services.arguments));
     list.push_back(std::make_shared<FacebookAdapter>(
         http, [vault](const std::string& page) { return vault.string("facebook." + page); }));
     list.push_back(std::make_shared<YouTubeAdapter>(http, [vault] { return vault.string("youtube"); }));
@@ -99,10 +103,12 @@ AppModel::~AppModel() {
 }
 
 bool AppModel::buildEngine() {
-    static const QString kUnreadable = QStringLiteral("Could not read saved creators. Your file was preserved. ");
+    static const QString kUnreadable =
+        QStringLiteral("Could not read saved creators. Your file was preserved. ");
     TrackingStore store(m_services.dataDirectory);
     try {
-        auto adapters = m_services.adapters.empty() ? buildAdapters(m_services, *m_vault, m_auth) : m_services.adapters;
+        auto adapters =
+            m_services.adapters.empty() ? buildAdapters(m_services, *m_vault, m_auth) : m_services.adapters;
         m_engine = std::make_shared<LiveEngine>(store, std::move(adapters),
                                                 LiveEngine::Options{.now = m_services.now});
     } catch (const std::exception& e) {
@@ -212,7 +218,8 @@ void AppModel::refresh(bool force, Done done) {
     setRefreshing(true);
     inBackground([this, engine = m_engine, now = m_services.now, force, done] {
         RefreshResult result = engine->refresh(now(), force, [this](const RefreshResult& step) {
-            QMetaObject::invokeMethod(this, [this, step] { applyRefresh(step); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, step] { applyRefresh(step); }, Qt::QueuedConnection);
         });
         return Done([this, result = std::move(result), done] {
             setRefreshing(false);
@@ -238,8 +245,8 @@ void AppModel::reportStorage(const std::optional<std::string>& error) {
         setMessage(*m_lastStorageError);
         return;
     }
-    const bool same = m_lastStorageError ? (!m_message.isNull() && m_message == *m_lastStorageError)
-                                         : m_message.isNull();
+    const bool same =
+        m_lastStorageError ? (!m_message.isNull() && m_message == *m_lastStorageError) : m_message.isNull();
     if (same)
         setMessage(QString());
     m_lastStorageError.reset();
@@ -283,9 +290,10 @@ void AppModel::notify(const CreatorSnapshot& entry) {
     if (!m_alerted.insert(request.identifier).second)
         return; // this session was alerted already
     request.content.title = text(seen.displayName.value_or(creator.name)) + QStringLiteral(" is live");
-    request.content.body = seen.title ? text(*seen.title)
-                                      : QStringLiteral("Watch on ") + text(std::string(platformName(creator.platform))) +
-                                            QStringLiteral(".");
+    request.content.body = seen.title
+                               ? text(*seen.title)
+                               : QStringLiteral("Watch on ") +
+                                     text(std::string(platformName(creator.platform))) + QStringLiteral(".");
     request.content.userInfo = {
         {QStringLiteral("url"), text(seen.streamURL.value_or(creator.profileURL()))},
         {QStringLiteral("platform"), text(std::string(rawValue(creator.platform)))},
@@ -314,7 +322,8 @@ std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(list.begin(), list.end(), [&](const CreatorSnapshot& a, const CreatorSnapshot& b) {
-        const bool aLive = a.observation.state == LiveState::live, bLive = b.observation.state == LiveState::live;
+        const bool aLive = a.observation.state == LiveState::live,
+                   bLive = b.observation.state == LiveState::live;
         if (aLive != bLive)
             return aLive;
         return collator.compare(text(a.creator.name), text(b.creator.name)) < 0;
@@ -322,7 +331,9 @@ std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
     return list;
 }
 
-void AppModel::dismissMessage() { setMessage(QString()); }
+void AppModel::dismissMessage() {
+    setMessage(QString());
+}
 
 void AppModel::setSnapshot(Snapshot snapshot) {
     setSnapshot(std::make_shared<const Snapshot>(std::move(snapshot)));
@@ -386,7 +397,9 @@ void AppModel::setLoadProblem(const QString& text) {
     emit loadProblemChanged();
 }
 
-void AppModel::setWindowPresenter(std::unique_ptr<WindowPresenter> presenter) { m_windows = std::move(presenter); }
+void AppModel::setWindowPresenter(std::unique_ptr<WindowPresenter> presenter) {
+    m_windows = std::move(presenter);
+}
 
 void AppModel::showWelcome() {
     if (m_windows)

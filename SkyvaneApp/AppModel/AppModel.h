@@ -1,22 +1,22 @@
 #pragma once
 
-#include "SkyvaneCore/model/CreatorSnapshot.h"
-#include "SkyvaneCore/model/CreatorValidation.h"
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneApp/AppModel/LoopTimer.h"
-#include "SkyvaneCore/model/Platform.h"
-#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneApp/AppModel/WindowPresenter.h"
+#include "SkyvaneApp/Credentials/Sleeper.h"
 #include "SkyvaneApp/Desktop/LoginItem.h"
 #include "SkyvaneApp/Desktop/NotificationCenter.h"
 #include "SkyvaneApp/Desktop/SecretStore.h"
 #include "SkyvaneApp/Desktop/SessionEvents.h"
 #include "SkyvaneApp/Desktop/UrlOpener.h"
-#include "SkyvaneCore/pages/PublicPage.h"
-#include "SkyvaneApp/Credentials/Sleeper.h"
-#include "SkyvaneCore/model/Snapshot.h"
 #include "SkyvaneCore/base/Time.h"
 #include "SkyvaneCore/base/Uuid.h"
-#include "SkyvaneApp/AppModel/WindowPresenter.h"
+#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneCore/model/CreatorSnapshot.h"
+#include "SkyvaneCore/model/CreatorValidation.h"
+#include "SkyvaneCore/model/Platform.h"
+#include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/pages/PublicPage.h"
 
 #include <QObject>
 #include <QString>
@@ -191,14 +191,15 @@ private:
     void setLoadProblem(const QString& text);
 
     // Actions (AppModelActions.cpp).
-    void addValidated(Creator creator, CreatorValidation validation, std::optional<std::string> avatar, AddDone done);
+    void addValidated(Creator creator, CreatorValidation validation, std::optional<std::string> avatar,
+                      AddDone done);
     void removeSaved(const Uuid& id, Done done);
 
     // Connections (AppModelConnections.cpp).
     void runSignIn(const std::shared_ptr<LoginTask>& task, const std::string& clientID);
     void finishSignIn(const std::shared_ptr<LoginTask>& task);
-    void storeSecret(const std::string& account, const std::string& value, Platform platform,
-                     QString success, Done done);
+    void storeSecret(const std::string& account, const std::string& value, Platform platform, QString success,
+                     Done done);
     void invalidateAndRefresh(Platform platform, Done done);
     void openLink(const std::string& url, std::function<void(QString failure)> failed);
     bool storeSetting(const char* key, bool value, bool previous);
@@ -229,7 +230,7 @@ private:
     std::unique_ptr<WindowPresenter> m_windows;
     QString m_loadProblem;
     std::optional<QString> m_heartbeatError; // the "Could not share status" line last shown
-    std::set<Uuid> m_removed;                                      // removals completed in this run
+    std::set<Uuid> m_removed;                // removals completed in this run
     std::map<Uuid, std::vector<CreatorSnapshot>> m_deferredAlerts; // due while a removal ran
     std::set<QString> m_alerted;                                   // identifiers posted in this run
     int m_alertsChoice = 0; // counts setNotifications calls; the last one wins

@@ -1,13 +1,12 @@
 // The watchlist actions: add after an existence check, remove, mute, open.
 #include "SkyvaneApp/AppModel/AppModel.h"
-
+#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "SkyvaneApp/Desktop/QtText.h"
 #include "SkyvaneCore/adapters/CreatorValidator.h"
-#include "SkyvaneApp/Credentials/KeychainVault.h"
+#include "SkyvaneCore/base/Url.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneCore/model/SafeLink.h"
-#include "SkyvaneApp/Credentials/TwitchAuth.h"
-#include "SkyvaneCore/base/Url.h"
 
 #include <QPointer>
 
@@ -17,7 +16,8 @@ namespace {
 
 // "@handle on Platform", as the add texts write a creator.
 QString onPlatform(const Creator& creator) {
-    return QStringLiteral("@") + toQString(creator.handle) + QStringLiteral(" on ") + toQString(platformName(creator.platform));
+    return QStringLiteral("@") + toQString(creator.handle) + QStringLiteral(" on ") +
+           toQString(platformName(creator.platform));
 }
 
 std::string credentialAccount(Platform platform, const std::string& handle) {
@@ -62,7 +62,8 @@ void AppModel::add(Platform platform, const QString& handle, const QString& name
     });
 }
 
-void AppModel::addValidated(Creator creator, CreatorValidation validation, std::optional<std::string> avatar, AddDone done) {
+void AppModel::addValidated(Creator creator, CreatorValidation validation, std::optional<std::string> avatar,
+                            AddDone done) {
     creator.avatarURL = keptAvatar(avatar);
     switch (validation) {
     case CreatorValidation::notFound:
@@ -70,10 +71,11 @@ void AppModel::addValidated(Creator creator, CreatorValidation validation, std::
                    QStringLiteral(". Check the spelling and selected platform. Nothing was added."));
         return done(false);
     case CreatorValidation::unverified:
-        setMessage(QStringLiteral("Couldn\u2019t verify ") + onPlatform(creator) +
-                   QStringLiteral(". The platform may need a connection, block this check, or not support "
-                                  "verification yet. This doesn\u2019t mean the account is missing. Nothing was "
-                                  "added."));
+        setMessage(
+            QStringLiteral("Couldn\u2019t verify ") + onPlatform(creator) +
+            QStringLiteral(". The platform may need a connection, block this check, or not support "
+                           "verification yet. This doesn\u2019t mean the account is missing. Nothing was "
+                           "added."));
         return done(false);
     case CreatorValidation::found:
         break;
@@ -89,7 +91,8 @@ void AppModel::addValidated(Creator creator, CreatorValidation validation, std::
         }
         Snapshot listed = engine->snapshot(now());
         return Done([this, creator, listed = std::move(listed), done] {
-            setMessage(QStringLiteral("Found ") + onPlatform(creator) + QStringLiteral(". Added to your list."));
+            setMessage(QStringLiteral("Found ") + onPlatform(creator) +
+                       QStringLiteral(". Added to your list."));
             setSnapshot(listed);
             refresh(false, [done] { done(true); });
         });
@@ -139,8 +142,8 @@ void AppModel::removeSaved(const Uuid& id, Done done) {
             });
         } catch (const std::exception&) {
             return Done([this, id, done] {
-                m_lastStorageError = QStringLiteral(
-                    "Your creator was removed, but Stream Deck hasn\u2019t updated yet. Retrying automatically.");
+                m_lastStorageError = QStringLiteral("Your creator was removed, but Stream Deck hasn\u2019t "
+                                                    "updated yet. Retrying automatically.");
                 setMessage(*m_lastStorageError);
                 setPending(id, false);
                 done();
@@ -189,10 +192,11 @@ void AppModel::open(const CreatorSnapshot& entry) {
 // Opens a checked link; `failed` gets the text to show when the browser could not be opened.
 void AppModel::openLink(const std::string& url, std::function<void(QString failure)> failed) {
     QPointer<AppModel> self(this);
-    m_services.urlOpener->openReporting(url, [self, failed = std::move(failed)](std::optional<std::string> failure) {
-        if (self && failure)
-            failed(QStringLiteral("Could not open your browser: ") + toQString(*failure));
-    });
+    m_services.urlOpener->openReporting(
+        url, [self, failed = std::move(failed)](std::optional<std::string> failure) {
+            if (self && failure)
+                failed(QStringLiteral("Could not open your browser: ") + toQString(*failure));
+        });
 }
 
 } // namespace skyvane

@@ -1,17 +1,16 @@
 // Connections and settings: Twitch sign-in, import and disconnection, stored credentials,
 // Whatnot page checks, launch at login and live alerts.
 #include "SkyvaneApp/AppModel/AppModel.h"
-
-#include "SkyvaneApp/Desktop/DesktopTerms.h"
-#include "SkyvaneApp/Desktop/QtText.h"
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneApp/AppModel/LoginTask.h"
 #include "SkyvaneApp/Credentials/CancelledError.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "SkyvaneCore/engine/LiveEngine.h"
-#include "SkyvaneApp/AppModel/LoginTask.h"
-#include "SkyvaneCore/model/SafeLink.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "SkyvaneApp/Desktop/DesktopTerms.h"
+#include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/model/SafeLink.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -28,7 +27,9 @@ void writeSetting(const char* key, const QVariant& value) {
 }
 
 // The rule of a Facebook creator's handle: 1 to 100 ASCII digits.
-bool isPageID(const QString& page) { return page.size() <= 100 && isAsciiDigits(page.toStdString()); }
+bool isPageID(const QString& page) {
+    return page.size() <= 100 && isAsciiDigits(page.toStdString());
+}
 
 const QString kSettingNotSaved =
     QStringLiteral("Could not save this setting. Check that your settings folder can be written.");
@@ -64,8 +65,8 @@ void AppModel::runSignIn(const std::shared_ptr<LoginTask>& task, const std::stri
                     openLink(code.verification_uri, [this, task, code](const QString& failure) {
                         if (m_loginTask == task && !task->finished)
                             setConnectionMessage(failure + QStringLiteral(" Open ") +
-                                                 toQString(code.verification_uri) + QStringLiteral(" and enter ") +
-                                                 toQString(code.user_code) +
+                                                 toQString(code.verification_uri) +
+                                                 QStringLiteral(" and enter ") + toQString(code.user_code) +
                                                  QStringLiteral(" there. Waiting for approval\u2026"));
                     });
                 },
@@ -163,7 +164,8 @@ void AppModel::saveCredential(const QString& value, Platform platform, Done done
     const QString outcome = trimmed.empty() ? QStringLiteral("removed")
                                             : QStringLiteral("saved in %1").arg(desktopTerms::kSecretStore);
     storeSecret(std::string(rawValue(platform)), trimmed, platform,
-                toQString(platformName(platform)) + QStringLiteral(" credential ") + outcome + QStringLiteral("."),
+                toQString(platformName(platform)) + QStringLiteral(" credential ") + outcome +
+                    QStringLiteral("."),
                 std::move(done));
 }
 
@@ -302,7 +304,9 @@ void AppModel::authorizationAnswered(const Authorization& answer) {
     }
 }
 
-QString AppModel::twitchClientID() const { return toQString(m_services.builtInTwitchClientID); }
+QString AppModel::twitchClientID() const {
+    return toQString(m_services.builtInTwitchClientID);
+}
 
 bool AppModel::platformAvailable(Platform platform) const {
     if (platform == Platform::whatnot)

@@ -1,13 +1,12 @@
 // The application's single model over the real desktop services; used by the entry only.
 #include "SkyvaneApp/AppModel/AppModel.h"
-
-#include "SkyvaneCore/http/CurlTransport.h"
 #include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
 #include "SkyvaneApp/Desktop/LogindSessionEvents.h"
 #include "SkyvaneApp/Desktop/PageReaderClient.h"
 #include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 #include "SkyvaneApp/Desktop/XdgAutostartLoginItem.h"
+#include "SkyvaneCore/http/CurlTransport.h"
 #include "SkyvaneCore/pages/PublicPageProbe.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 

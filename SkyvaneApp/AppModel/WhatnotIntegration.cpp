@@ -1,9 +1,9 @@
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
 
 #include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 #include "SkyvaneCore/adapters/whatnot/WhatnotBrowserAdapter.h"
 #include "SkyvaneCore/adapters/whatnot/WhatnotSellerAdapter.h"
+#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 
 #include <QSettings>
 

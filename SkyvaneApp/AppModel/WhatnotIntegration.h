@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneApp/Desktop/SecretStore.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneCore/pages/PublicPage.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneApp/Credentials/Utf8Lossy.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 #include <utility>
 

@@ -1,12 +1,12 @@
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneApp/Credentials/CancelledError.h"
+#include "SkyvaneApp/Credentials/VaultError.h"
+#include "SkyvaneCore/base/JsonRead.h"
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
 #include "SkyvaneCore/model/InputError.h"
-#include "SkyvaneCore/base/JsonRead.h"
-#include "SkyvaneApp/Credentials/VaultError.h"
 
 #include <algorithm>
 #include <utility>
@@ -49,12 +49,14 @@ PollAnswer pollAnswer(const HTTPReply& reply) {
 
 } // namespace
 
-std::string TwitchAuth::defaultOAuthBase() { return "https://" + std::string(hosts::kTwitchOAuth); }
+std::string TwitchAuth::defaultOAuthBase() {
+    return "https://" + std::string(hosts::kTwitchOAuth);
+}
 
 TwitchAuth::TwitchAuth(KeychainVault vault, std::shared_ptr<const HTTPTransport> http, NowFunction now,
                        std::shared_ptr<Sleeper> sleeper, std::string oauthBase)
-    : m_vault(std::move(vault)), m_http(std::move(http)), m_now(std::move(now)), m_sleeper(std::move(sleeper)),
-      m_base(std::move(oauthBase)) {}
+    : m_vault(std::move(vault)), m_http(std::move(http)), m_now(std::move(now)),
+      m_sleeper(std::move(sleeper)), m_base(std::move(oauthBase)) {}
 
 HTTPReply TwitchAuth::send(const HTTPRequest& request, std::stop_token stop) const {
     return m_http->send(request, std::move(stop));
@@ -90,7 +92,8 @@ void TwitchAuth::complete(const std::string& clientID, const DeviceCode& code, s
         std::lock_guard lock(m_mutex);
         return m_epoch;
     }();
-    const TimePoint deadline = addSeconds(m_now(), static_cast<double>(std::min(code.expires_in, kLongestSignIn)));
+    const TimePoint deadline =
+        addSeconds(m_now(), static_cast<double>(std::min(code.expires_in, kLongestSignIn)));
     long long interval = std::max(code.interval, kMinInterval);
     const auto poll = HTTP::form(m_base + "/oauth2/token",
                                  {{"client_id", clientID},
@@ -149,7 +152,8 @@ TwitchValidation TwitchAuth::validate(const TwitchCredentials& credentials, std:
 
 // A new connection (sign-in or import): stored only when valid and nothing superseded it; it
 // then starts a new epoch, so older work cannot overwrite it.
-void TwitchAuth::saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch, std::stop_token stop) {
+void TwitchAuth::saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch,
+                               std::stop_token stop) {
     try {
         validate(credentials, stop);
     } catch (...) {
@@ -234,7 +238,8 @@ TwitchCredentials TwitchAuth::checkedOrRenewed(const TwitchCredentials& current,
     return current;
 }
 
-TwitchCredentials TwitchAuth::refresh(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop) {
+TwitchCredentials TwitchAuth::refresh(const TwitchCredentials& current, std::uint64_t epoch,
+                                      std::stop_token stop) {
     if (!current.refreshToken)
         throw AdapterError::unauthorized();
     throwIfStale(epoch); // a superseded connection's refresh token is not spent

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/Sleeper.h"
-#include "SkyvaneCore/base/Time.h"
-#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
 #include "SkyvaneApp/Credentials/TwitchOAuthReplies.h"
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
+#include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <cstdint>
 #include <functional>
@@ -58,7 +58,8 @@ public:
 private:
     TwitchValidation validate(const TwitchCredentials& credentials, std::stop_token stop) const;
     void saveValidated(const TwitchCredentials& credentials, std::uint64_t epoch, std::stop_token stop);
-    TwitchCredentials checkedOrRenewed(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop);
+    TwitchCredentials checkedOrRenewed(const TwitchCredentials& current, std::uint64_t epoch,
+                                       std::stop_token stop);
     TwitchCredentials refresh(const TwitchCredentials& current, std::uint64_t epoch, std::stop_token stop);
     void storeRefreshed(const TwitchCredentials& renewed, std::uint64_t epoch, std::stop_token stop);
     // Writes the item and caches the pair unless the epoch moved on; a new connection then starts

@@ -38,9 +38,9 @@ bool DesktopReducedMotion::reduced() const {
 }
 
 void DesktopReducedMotion::read(const char* group, const char* key) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService),
-                                                       QString::fromLatin1(kPortalPath),
-                                                       QString::fromLatin1(kSettingsInterface), QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kPortalService), QString::fromLatin1(kPortalPath),
+                                       QString::fromLatin1(kSettingsInterface), QStringLiteral("Read"));
     call << QString::fromLatin1(group) << QString::fromLatin1(key);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -52,7 +52,8 @@ void DesktopReducedMotion::read(const char* group, const char* key) {
             });
 }
 
-void DesktopReducedMotion::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+void DesktopReducedMotion::settingChanged(const QString& group, const QString& key,
+                                          const QDBusVariant& value) {
     take(group, key, value.variant());
 }
 

@@ -18,7 +18,8 @@ public:
     static constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
     static constexpr const char* kSettingsInterface = "org.freedesktop.portal.Settings";
 
-    explicit DesktopReducedMotion(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit DesktopReducedMotion(QDBusConnection bus = QDBusConnection::sessionBus(),
+                                  QObject* parent = nullptr);
 
     bool reduced() const;
 
@@ -34,7 +35,7 @@ private:
     void take(const QString& group, const QString& key, const QVariant& value);
 
     QDBusConnection m_bus;
-    std::optional<bool> m_gnomeAnimations;   // enable-animations
+    std::optional<bool> m_gnomeAnimations;     // enable-animations
     std::optional<double> m_kdeDurationFactor; // AnimationDurationFactor
 };
 

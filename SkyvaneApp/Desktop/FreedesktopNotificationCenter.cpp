@@ -43,7 +43,8 @@ template <class Fn> void later(QObject* owner, Fn fn) {
 FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus)
     : FreedesktopNotificationCenter(std::move(bus), Options{}) {}
 
-FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, Options options, QObject* parent)
+FreedesktopNotificationCenter::FreedesktopNotificationCenter(QDBusConnection bus, Options options,
+                                                             QObject* parent)
     : QObject(parent), m_bus(std::move(bus)), m_options(std::move(options)),
       m_delivered(m_options.deliveredFile, m_options.now) {
     // Naming the service makes the bus deliver only the signals of the name's current owner.
@@ -76,7 +77,9 @@ QString FreedesktopNotificationCenter::failureText(const QDBusError& error) {
 
 void FreedesktopNotificationCenter::requestAuthorization(AuthorizationHandler handler) {
     if (!m_bus.isConnected()) // no call can be made, and none would ever finish
-        return later(this, [handler = std::move(handler)] { handler({Authorization::Outcome::failed, kNoService}); });
+        return later(this, [handler = std::move(handler)] {
+            handler({Authorization::Outcome::failed, kNoService});
+        });
     whenFinished<QDBusPendingReply<QString, QString, QString, QString>>(
         this, m_bus.asyncCall(call(QStringLiteral("GetServerInformation")), m_options.callTimeoutMs),
         [handler = std::move(handler)](const auto& reply, const QString&) {
@@ -116,8 +119,8 @@ void FreedesktopNotificationCenter::notify(const NotificationRequest& request, b
     const auto earlier = m_idByIdentifier.value(request.identifier);
     QDBusMessage message = call(QStringLiteral("Notify"));
     message << kAppName << earlier.second << QString::fromLatin1(kAppIcon) << request.content.title
-            << (bodyMarkup ? body.toHtmlEscaped() : body) << QStringList{kDefaultAction, QStringLiteral("Open")}
-            << hints << -1;
+            << (bodyMarkup ? body.toHtmlEscaped() : body)
+            << QStringList{kDefaultAction, QStringLiteral("Open")} << hints << -1;
     whenFinished<QDBusPendingReply<uint>>(
         this, m_bus.asyncCall(message, m_options.callTimeoutMs),
         [this, request, completion = std::move(completion)](const auto& reply, const QString& server) {
@@ -128,7 +131,8 @@ void FreedesktopNotificationCenter::notify(const NotificationRequest& request, b
         });
 }
 
-void FreedesktopNotificationCenter::delivered(const NotificationRequest& request, const QString& server, uint id) {
+void FreedesktopNotificationCenter::delivered(const NotificationRequest& request, const QString& server,
+                                              uint id) {
     const auto previous = m_idByIdentifier.value(request.identifier);
     if (previous.second != 0 && previous != qMakePair(server, id))
         m_delivered.remove(previous.first, previous.second);
@@ -136,7 +140,8 @@ void FreedesktopNotificationCenter::delivered(const NotificationRequest& request
     m_delivered.insert(server, id, request);
 }
 
-void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey, const QDBusMessage& signal) {
+void FreedesktopNotificationCenter::onActionInvoked(uint id, const QString& actionKey,
+                                                    const QDBusMessage& signal) {
     if (!m_delegate)
         return;
     if (auto request = m_delivered.find(signal.service(), id))

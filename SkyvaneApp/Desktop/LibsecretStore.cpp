@@ -3,7 +3,6 @@
 // For the search by object paths, which tells unlocked from locked items in one call.
 #define SECRET_API_SUBJECT_TO_CHANGE
 #include <libsecret/secret.h>
-
 #include <memory>
 
 namespace skyvane {
@@ -76,7 +75,7 @@ int statusOf(const GError* error) {
         if (error->code == G_IO_ERROR_CANCELLED)
             return secretStatus::kDenied; // a dismissed prompt
         if (error->code == G_IO_ERROR_DBUS_ERROR)
-            return secretStatus::kFailed; // a remote error without a known name
+            return secretStatus::kFailed;  // a remote error without a known name
         return secretStatus::kUnavailable; // no session bus to connect to
     }
     return secretStatus::kFailed;
@@ -96,7 +95,8 @@ std::unique_ptr<SecretService, ObjectUnref> service() {
 }
 
 // The strings must outlive the table: it holds their pointers only.
-std::unique_ptr<GHashTable, TableUnref> attributes(const std::string& serviceName, const std::string& account) {
+std::unique_ptr<GHashTable, TableUnref> attributes(const std::string& serviceName,
+                                                   const std::string& account) {
     GHashTable* t = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(t, const_cast<char*>("service"), const_cast<char*>(serviceName.c_str()));
     g_hash_table_insert(t, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
@@ -117,14 +117,15 @@ bool anyItem(SecretService* s, GHashTable* attrs) {
 
 // One search tells a missing item (the usual answer while a platform is not connected, asked on
 // every check) from a locked one without a second round trip; an unlocked one then costs one more.
-std::optional<std::string> LibsecretStore::read(const std::string& serviceName, const std::string& account) const {
+std::optional<std::string> LibsecretStore::read(const std::string& serviceName,
+                                                const std::string& account) const {
     const auto s = service();
     const auto attrs = attributes(serviceName, account);
     GError* error = nullptr;
     gchar** unlockedPaths = nullptr;
     gchar** lockedPaths = nullptr;
-    const gboolean searched = secret_service_search_for_dbus_paths_sync(s.get(), schema(), attrs.get(), nullptr,
-                                                                        &unlockedPaths, &lockedPaths, &error);
+    const gboolean searched = secret_service_search_for_dbus_paths_sync(
+        s.get(), schema(), attrs.get(), nullptr, &unlockedPaths, &lockedPaths, &error);
     const std::unique_ptr<gchar*, PathsFree> unlocked(unlockedPaths), locked(lockedPaths);
     if (!searched || error)
         fail(error);
@@ -144,7 +145,8 @@ std::optional<std::string> LibsecretStore::read(const std::string& serviceName, 
     return std::string(bytes ? bytes : "", bytes ? length : 0);
 }
 
-void LibsecretStore::write(const std::string& serviceName, const std::string& account, std::string_view bytes) {
+void LibsecretStore::write(const std::string& serviceName, const std::string& account,
+                           std::string_view bytes) {
     const auto s = service();
     const auto attrs = attributes(serviceName, account);
     // secret_value_new copies the bytes; it needs a non-null pointer even for zero bytes.

@@ -1,7 +1,7 @@
 #include "SkyvaneApp/Desktop/PageReaderClient.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneApp/Desktop/BootClock.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -80,18 +80,19 @@ void ProcessUrlOpener::openReporting(const std::string& url, OpenDone done) {
             process->deleteLater();
         }
     });
-    QObject::connect(process, &QProcess::finished, [process, report, said](int code, QProcess::ExitStatus status) {
-        said->append(process->readAll());
-        if (status != QProcess::NormalExit)
-            report("The link opener stopped unexpectedly.");
-        else if (code != 0)
-            report("The link opener failed (exit status " + std::to_string(code) + ").");
-        else if (saysNoHandler(*said))
-            report("No program on this computer opens this kind of file.");
-        else
-            report(std::nullopt);
-        process->deleteLater();
-    });
+    QObject::connect(process, &QProcess::finished,
+                     [process, report, said](int code, QProcess::ExitStatus status) {
+                         said->append(process->readAll());
+                         if (status != QProcess::NormalExit)
+                             report("The link opener stopped unexpectedly.");
+                         else if (code != 0)
+                             report("The link opener failed (exit status " + std::to_string(code) + ").");
+                         else if (saysNoHandler(*said))
+                             report("No program on this computer opens this kind of file.");
+                         else
+                             report(std::nullopt);
+                         process->deleteLater();
+                     });
     QTimer::singleShot(kStillRunningMs, process, [report] { report(std::nullopt); });
     process->start();
 }

@@ -3,7 +3,6 @@
 #include "SkyvaneApp/Desktop/UrlOpener.h"
 
 #include <QByteArray>
-
 #include <string>
 #include <vector>
 

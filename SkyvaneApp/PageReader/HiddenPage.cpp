@@ -43,7 +43,8 @@ protected:
                                 scheme == QLatin1String("blob"));
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
+                                  const QString&) override {}
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
@@ -168,8 +169,9 @@ void HiddenPage::onLoading(int status, int errorDomain, const QString& error, bo
 void HiddenPage::evaluate(const QString& script) {
     // A try statement's completion is its block's, so the detector's own value comes back
     // unchanged; an exception comes back as a marked object.
-    const QString wrapped = QStringLiteral("try {\n") + script +
-                            QStringLiteral("\n} catch (e) { ({\"skyvane.detectorError\": String((e && e.message) || e)}) }");
+    const QString wrapped =
+        QStringLiteral("try {\n") + script +
+        QStringLiteral("\n} catch (e) { ({\"skyvane.detectorError\": String((e && e.message) || e)}) }");
     QPointer<HiddenPage> self(this);
     m_page->runJavaScript(wrapped, QWebEngineScript::ApplicationWorld, [self](const QVariant& value) {
         if (!self)

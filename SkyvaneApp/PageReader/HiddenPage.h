@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
-
 #include <memory>
 
 class QWebEngineProfile;

@@ -1,14 +1,14 @@
 #include "SkyvaneApp/Shell/LaunchDelegate.h"
 
-#include "SkyvaneApp/Shell/AppAssets.h"
 #include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Desktop/DesktopReducedMotion.h"
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
+#include "SkyvaneApp/Shell/AppAssets.h"
 #include "SkyvaneApp/Shell/LaunchPlan.h"
 #include "SkyvaneApp/Shell/SingleInstance.h"
 #include "SkyvaneApp/Shell/StatusBarController.h"
 #include "SkyvaneApp/Shell/StatusSelfTest.h"
 #include "SkyvaneApp/Views/AppWindows.h"
-#include "SkyvaneApp/Desktop/DesktopReducedMotion.h"
-#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -35,12 +35,14 @@ LaunchDelegate::~LaunchDelegate() = default;
 void LaunchDelegate::applicationDidFinishLaunching() {
     // Each size a desktop shows, drawn for it, so none is scaled.
     QApplication::setWindowIcon(AppAssets::applicationIcon());
-    const bool hasOpened = QSettings("Mossgate Applications", "Skyvane").value("hasOpenedSkyvane", false).toBool();
+    const bool hasOpened =
+        QSettings("Mossgate Applications", "Skyvane").value("hasOpenedSkyvane", false).toBool();
     const LaunchPlan plan = LaunchPlan::from(m_arguments, hasOpened);
     if (plan.selfTest) {
         m_statusController = std::make_unique<StatusBarController>(nullptr);
         warnWithoutTray();
-        QMetaObject::invokeMethod(this, [this] { runSelfTest(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { runSelfTest(); }, Qt::QueuedConnection);
         return;
     }
     if (!claimSession())

@@ -23,6 +23,8 @@ void QtPulseTimer::stop() {
     m_fire = nullptr;
 }
 
-bool QtPulseTimer::active() const { return m_timer.isActive(); }
+bool QtPulseTimer::active() const {
+    return m_timer.isActive();
+}
 
 } // namespace skyvane

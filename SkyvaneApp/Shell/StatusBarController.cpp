@@ -54,9 +54,10 @@ StatusPopover* StatusBarController::popover() {
 }
 
 int StatusBarController::liveCount(const Snapshot& snapshot) {
-    return static_cast<int>(std::count_if(snapshot.creators.begin(), snapshot.creators.end(), [](const auto& entry) {
-        return entry.observation.state == LiveState::live && entry.creator.notifications;
-    }));
+    return static_cast<int>(
+        std::count_if(snapshot.creators.begin(), snapshot.creators.end(), [](const auto& entry) {
+            return entry.observation.state == LiveState::live && entry.creator.notifications;
+        }));
 }
 
 void StatusBarController::subscribe() {
@@ -107,10 +108,13 @@ void StatusBarController::setChecking(bool checking) {
     updateAnimation();
 }
 
-void StatusBarController::setTestReducedMotion(std::optional<bool> reduced) { m_testReducedMotion = reduced; }
+void StatusBarController::setTestReducedMotion(std::optional<bool> reduced) {
+    m_testReducedMotion = reduced;
+}
 
 void StatusBarController::reducedMotionChanged() {
-    QMetaObject::invokeMethod(this, [this] { updateAnimation(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { updateAnimation(); }, Qt::QueuedConnection);
 }
 
 bool StatusBarController::reducedMotion() const {

@@ -2,8 +2,8 @@
 
 #include "SkyvaneApp/Desktop/UrlOpener.h"
 #include "SkyvaneApp/Shell/PulseTimer.h"
-#include "SkyvaneCore/model/Snapshot.h"
 #include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/model/Snapshot.h"
 
 #include <QIcon>
 #include <QList>
@@ -29,7 +29,7 @@ class StatusBarController : public QObject {
     Q_OBJECT
 public:
     struct Options {
-        std::unique_ptr<PulseTimer> timer;        // null: a Qt timer
+        std::unique_ptr<PulseTimer> timer;         // null: a Qt timer
         std::function<bool()> systemReducedMotion; // null: never reduced
         std::shared_ptr<UrlOpener> opener;         // null: the desktop's opener
         NowFunction now = systemNow;

@@ -1,8 +1,8 @@
 // Clicks, the popover and the menu of the tray item.
 #include "SkyvaneApp/AppModel/AppModel.h"
 #include "SkyvaneApp/Shell/StatusBarController.h"
-#include "SkyvaneApp/Views/SettingsView.h"
 #include "SkyvaneApp/Shell/StatusPopover.h"
+#include "SkyvaneApp/Views/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -20,7 +20,9 @@ constexpr double kDismissGraceSeconds = 0.3;
 
 } // namespace
 
-bool StatusBarController::popoverShown() const { return m_popover && m_popover->isVisible(); }
+bool StatusBarController::popoverShown() const {
+    return m_popover && m_popover->isVisible();
+}
 
 QString StatusBarController::clickTarget() const {
     if (!m_item->isVisible())
@@ -37,7 +39,9 @@ QString StatusBarController::clickTarget() const {
     return target;
 }
 
-void StatusBarController::click() { activated(QSystemTrayIcon::Trigger); }
+void StatusBarController::click() {
+    activated(QSystemTrayIcon::Trigger);
+}
 
 void StatusBarController::activated(QSystemTrayIcon::ActivationReason reason) {
     // A quick second click arrives as a double click (and no click of its own): it toggles too.
@@ -129,8 +133,12 @@ void StatusBarController::openGettingStarted() {
         m_model->showWelcome();
 }
 
-void StatusBarController::openWhatnotTerms() { m_options.opener->open(SettingsView::kWhatnotTermsURL); }
+void StatusBarController::openWhatnotTerms() {
+    m_options.opener->open(SettingsView::kWhatnotTermsURL);
+}
 
-void StatusBarController::quitApp() { QCoreApplication::quit(); }
+void StatusBarController::quitApp() {
+    QCoreApplication::quit();
+}
 
 } // namespace skyvane

@@ -45,7 +45,7 @@ private:
     std::vector<Step> m_steps;
     QStringList m_failures;
     QString m_target; // the click target at the start
-    int m_mark = 0; // ticks noted before a wait
+    int m_mark = 0;   // ticks noted before a wait
 };
 
 } // namespace skyvane

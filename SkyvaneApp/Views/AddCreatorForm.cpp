@@ -1,7 +1,7 @@
 #include "SkyvaneApp/Views/AddCreatorForm.h"
 
-#include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
 
@@ -44,7 +44,8 @@ AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget
     connect(m_handle, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
     connect(m_name, &QLineEdit::returnPressed, this, &AddCreatorForm::submit);
     connect(m_submit, &QPushButton::clicked, this, &AddCreatorForm::submit);
-    connect(m_connect, &QPushButton::clicked, this, [this] { m_source.connectTwitch(m_source.twitchClientID()); });
+    connect(m_connect, &QPushButton::clicked, this,
+            [this] { m_source.connectTwitch(m_source.twitchClientID()); });
     connect(&m_source, &TrackerSource::connectionChanged, this, &AddCreatorForm::updateControls);
     updateControls();
 }
@@ -56,7 +57,8 @@ void AddCreatorForm::buildPicker() {
     auto* items = new QStandardItemModel(m_picker);
     for (Platform p : kAllPlatforms) {
         const bool available = m_source.platformAvailable(p);
-        auto* item = new QStandardItem(toQString(platformName(p)) + (available ? QString() : QStringLiteral(" · Not available yet")));
+        auto* item = new QStandardItem(toQString(platformName(p)) +
+                                       (available ? QString() : QStringLiteral(" · Not available yet")));
         item->setData(static_cast<int>(p), Qt::UserRole);
         item->setEnabled(available);
         items->appendRow(item);
@@ -85,7 +87,8 @@ void AddCreatorForm::buildTwitchItems() {
     m_connectionMessage = PopoverStyle::plainLabel({}, m_twitch, PopoverStyle::caption());
     m_connectionMessage->setObjectName("connectionMessage");
     m_connectionMessage->setWordWrap(true);
-    m_connectionMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // never widens the column
+    m_connectionMessage->setSizePolicy(QSizePolicy::Ignored,
+                                       QSizePolicy::Preferred); // never widens the column
     m_connectionMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(m_connectionMessage);
     layout()->addWidget(m_twitch);
@@ -119,7 +122,9 @@ void AddCreatorForm::submit() {
     });
 }
 
-void AddCreatorForm::focusHandle() { m_handle->setFocus(Qt::OtherFocusReason); }
+void AddCreatorForm::focusHandle() {
+    m_handle->setFocus(Qt::OtherFocusReason);
+}
 
 void AddCreatorForm::setSaving(bool saving) {
     m_saving = saving;

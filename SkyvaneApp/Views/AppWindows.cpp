@@ -36,7 +36,8 @@ void centre(QWidget* window) {
 
 } // namespace
 
-AppWindows::AppWindows(AppModel& model, WindowServices services) : m_model(model), m_services(std::move(services)) {}
+AppWindows::AppWindows(AppModel& model, WindowServices services)
+    : m_model(model), m_services(std::move(services)) {}
 
 AppWindows::~AppWindows() = default;
 
@@ -44,8 +45,8 @@ std::unique_ptr<QWidget> AppWindows::makeWelcome() {
     auto* view = new WelcomeView(m_model, m_services.opener);
     auto window = windowAround(view, QStringLiteral("Welcome to Skyvane"), kTitledClosable);
     // As tall as the content needs at its fixed width.
-    const int height = view->hasHeightForWidth() ? view->heightForWidth(WelcomeView::kWidth)
-                                                 : view->sizeHint().height();
+    const int height =
+        view->hasHeightForWidth() ? view->heightForWidth(WelcomeView::kWidth) : view->sizeHint().height();
     window->setFixedSize(WelcomeView::kWidth, height);
     return window;
 }

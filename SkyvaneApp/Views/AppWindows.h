@@ -4,7 +4,6 @@
 #include "SkyvaneApp/Views/WindowServices.h"
 
 #include <QWidget>
-
 #include <memory>
 
 namespace skyvane {

@@ -39,14 +39,15 @@ QImage download(const HTTPTransport& http, const std::string& url, std::stop_tok
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    return image.scaled(kPicturePixels, kPicturePixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    return image.scaled(kPicturePixels, kPicturePixels, Qt::KeepAspectRatioByExpanding,
+                        Qt::SmoothTransformation);
 }
 
 } // namespace
 
 AvatarLoader::AvatarLoader(std::shared_ptr<const HTTPTransport> http, Executor run, QObject* parent)
-    : QObject(parent), m_http(http ? std::move(http) : std::make_shared<CurlTransport>()), m_run(std::move(run)),
-      m_cache(kCachedPictures) {
+    : QObject(parent), m_http(http ? std::move(http) : std::make_shared<CurlTransport>()),
+      m_run(std::move(run)), m_cache(kCachedPictures) {
     if (!m_run) {
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(3);
@@ -84,7 +85,8 @@ void AvatarLoader::start(const QString& url) {
     m_failedAt.remove(url);
     m_run([this, http = m_http, stop = m_stop.get_token(), url] {
         QImage image = download(*http, url.toStdString(), stop);
-        QMetaObject::invokeMethod(this, [this, url, image] { finish(url, image); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, url, image] { finish(url, image); }, Qt::QueuedConnection);
     });
 }
 

@@ -10,7 +10,8 @@
 
 namespace skyvane {
 
-AvatarView::AvatarView(AvatarLoader& loader, const QString& url, const QString& name, int size, QWidget* parent)
+AvatarView::AvatarView(AvatarLoader& loader, const QString& url, const QString& name, int size,
+                       QWidget* parent)
     : QWidget(parent), m_url(url), m_initial(initial(name)) {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents); // clicks belong to the row

@@ -14,7 +14,8 @@ class AvatarView : public QWidget {
 
 public:
     // An empty url: no link. The loader must outlive the view.
-    AvatarView(AvatarLoader& loader, const QString& url, const QString& name, int size, QWidget* parent = nullptr);
+    AvatarView(AvatarLoader& loader, const QString& url, const QString& name, int size,
+               QWidget* parent = nullptr);
 
     // The first character of `name`, upper-cased; empty for an empty name.
     static QString initial(const QString& name);

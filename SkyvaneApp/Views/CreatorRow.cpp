@@ -28,7 +28,8 @@ QString checkedTime(TimePoint at) {
 
 } // namespace
 
-CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars, QWidget* parent)
+CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars,
+                       QWidget* parent)
     : QAbstractButton(parent), m_entry(std::move(entry)) {
     setToolTip(PopoverStyle::plainToolTip(helpText(m_entry)));
     setAccessibleName(titleText(m_entry));
@@ -37,7 +38,8 @@ CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, Avatar
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(18, 12, 18, 12);
     layout->setSpacing(12);
-    auto* avatar = new AvatarView(avatars, avatarLink(m_entry), toQString(m_entry.creator.name), kAvatarSize, this);
+    auto* avatar =
+        new AvatarView(avatars, avatarLink(m_entry), toQString(m_entry.creator.name), kAvatarSize, this);
     avatar->setObjectName("avatar");
     layout->addWidget(avatar, 0, Qt::AlignVCenter);
     layout->addWidget(buildTexts(), 1, Qt::AlignVCenter);
@@ -60,14 +62,17 @@ QWidget* CreatorRow::buildTexts() {
     title->setObjectName("title");
     title->setFont(PopoverStyle::font(14, QFont::DemiBold));
     top->addWidget(title, 1);
-    const QColor statusColour = showsLiveColour(m_entry) ? PopoverStyle::liveRed() : PopoverStyle::secondary(*this);
-    auto* status = PopoverStyle::plainLabel(statusText(m_entry), column, PopoverStyle::font(10, QFont::Bold), statusColour);
+    const QColor statusColour =
+        showsLiveColour(m_entry) ? PopoverStyle::liveRed() : PopoverStyle::secondary(*this);
+    auto* status = PopoverStyle::plainLabel(statusText(m_entry), column, PopoverStyle::font(10, QFont::Bold),
+                                            statusColour);
     status->setObjectName("status");
     top->addWidget(status, 0);
     lines->addLayout(top);
 
-    auto* platform = PopoverStyle::plainLabel(toQString(platformName(m_entry.creator.platform)), column,
-                                              PopoverStyle::font(11, QFont::Medium), PopoverStyle::secondary(*this));
+    auto* platform =
+        PopoverStyle::plainLabel(toQString(platformName(m_entry.creator.platform)), column,
+                                 PopoverStyle::font(11, QFont::Medium), PopoverStyle::secondary(*this));
     platform->setObjectName("platform");
     lines->addWidget(platform);
 

@@ -16,7 +16,8 @@ class CreatorRow : public QAbstractButton {
     Q_OBJECT
 
 public:
-    CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars, QWidget* parent = nullptr);
+    CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars,
+               QWidget* parent = nullptr);
 
     const CreatorSnapshot& entry() const { return m_entry; }
 

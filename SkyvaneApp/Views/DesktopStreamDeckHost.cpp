@@ -29,7 +29,9 @@ QStringList DesktopStreamDeckHost::defaultEntries() {
     return {QStringLiteral("opendeck.desktop"), QStringLiteral("OpenDeck.desktop")};
 }
 
-QStringList DesktopStreamDeckHost::defaultPrograms() { return {QStringLiteral("opendeck")}; }
+QStringList DesktopStreamDeckHost::defaultPrograms() {
+    return {QStringLiteral("opendeck")};
+}
 
 DesktopStreamDeckHost::DesktopStreamDeckHost(QStringList entries, QStringList programs)
     : m_entries(std::move(entries)), m_programs(std::move(programs)) {}

@@ -1,7 +1,7 @@
 #include "SkyvaneApp/Views/DeveloperConnectionsView.h"
 
-#include "SkyvaneApp/Desktop/QtText.h"
 #include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Desktop/QtText.h"
 #include "SkyvaneApp/Views/DisclosureGroup.h"
 #include "SkyvaneApp/Views/WindowStyle.h"
 
@@ -29,7 +29,8 @@ QLabel* selectableCaption(QWidget* parent) {
 
 } // namespace
 
-DeveloperConnectionsView::DeveloperConnectionsView(AppModel& model, std::shared_ptr<UrlOpener> opener, QWidget* parent)
+DeveloperConnectionsView::DeveloperConnectionsView(AppModel& model, std::shared_ptr<UrlOpener> opener,
+                                                   QWidget* parent)
     : QWidget(parent), m_model(model), m_opener(std::move(opener)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -49,7 +50,8 @@ DeveloperConnectionsView::DeveloperConnectionsView(AppModel& model, std::shared_
 
 QWidget* DeveloperConnectionsView::liveShopping() {
     auto* box = WindowStyle::section(QStringLiteral("Live shopping"), this);
-    box->layout()->addWidget(WindowStyle::label(QStringLiteral("Developer connection settings."), Text::callout));
+    box->layout()->addWidget(
+        WindowStyle::label(QStringLiteral("Developer connection settings."), Text::callout));
     auto* group = new DisclosureGroup(QStringLiteral("Whatnot \u00B7 Approved Seller API"), box);
     group->addWidget(WindowStyle::label(
         QStringLiteral("Account-scoped connection. Checks only the connected account."), Text::caption));
@@ -103,16 +105,18 @@ QWidget* DeveloperConnectionsView::twitchSection() {
 QWidget* DeveloperConnectionsView::experimental() {
     auto* box = WindowStyle::section(QStringLiteral("Experimental connections"), this);
     auto* facebook = new DisclosureGroup(QStringLiteral("Facebook Pages \u00B7 developer testing"), box);
-    facebook->addWidget(WindowStyle::label(
-        QStringLiteral("Requires Meta\u2019s Live Video API feature. Other people\u2019s Pages additionally require Page "
-                       "Public Content Access. Personal profiles are not supported."),
-        Text::caption));
+    facebook->addWidget(
+        WindowStyle::label(QStringLiteral("Requires Meta\u2019s Live Video API feature. Other people\u2019s "
+                                          "Pages additionally require Page "
+                                          "Public Content Access. Personal profiles are not supported."),
+                           Text::caption));
     m_facebookPageID = field(QStringLiteral("Numeric Page ID"), false);
     m_facebookToken = field(QStringLiteral("Approved access token for this Page"), true);
     facebook->addWidget(fieldRow(m_facebookPageID));
     facebook->addWidget(fieldRow(m_facebookToken));
     m_saveFacebook = button(QStringLiteral("Save connection"), [this] {
-        m_model.saveFacebookCredential(m_facebookToken->text(), m_facebookPageID->text(), clearing(m_facebookToken));
+        m_model.saveFacebookCredential(m_facebookToken->text(), m_facebookPageID->text(),
+                                       clearing(m_facebookToken));
     });
     m_removeFacebook = button(QStringLiteral("Remove connection"), [this] {
         m_model.saveFacebookCredential(QString(""), m_facebookPageID->text());
@@ -209,11 +213,13 @@ void DeveloperConnectionsView::reloadClientID() {
 
 void DeveloperConnectionsView::redraw() {
     const bool connected = m_model.twitchConnected(), connecting = m_model.connecting();
-    m_twitchStatus->setText(connected ? QStringLiteral("Connected. Checks run every minute.")
-                                      : QStringLiteral("One-time MVP setup: register a Public application in the "
-                                                       "Twitch developer console, then paste its Client ID. No client "
-                                                       "secret is needed."));
-    m_connect->setText(connecting ? QStringLiteral("Waiting for Twitch\u2026") : QStringLiteral("Connect Twitch"));
+    m_twitchStatus->setText(
+        connected ? QStringLiteral("Connected. Checks run every minute.")
+                  : QStringLiteral("One-time MVP setup: register a Public application in the "
+                                   "Twitch developer console, then paste its Client ID. No client "
+                                   "secret is needed."));
+    m_connect->setText(connecting ? QStringLiteral("Waiting for Twitch\u2026")
+                                  : QStringLiteral("Connect Twitch"));
     m_connect->setEnabled(!connecting && !m_clientID->text().isEmpty());
     m_cancel->setVisible(connecting);
     m_disconnect->setVisible(connected);

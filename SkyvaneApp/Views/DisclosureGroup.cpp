@@ -24,9 +24,13 @@ DisclosureGroup::DisclosureGroup(const QString& label, QWidget* parent)
     connect(m_toggle, &QToolButton::toggled, this, &DisclosureGroup::setExpanded);
 }
 
-void DisclosureGroup::addWidget(QWidget* widget) { m_contentLayout->addWidget(widget); }
+void DisclosureGroup::addWidget(QWidget* widget) {
+    m_contentLayout->addWidget(widget);
+}
 
-bool DisclosureGroup::expanded() const { return m_toggle->isChecked(); }
+bool DisclosureGroup::expanded() const {
+    return m_toggle->isChecked();
+}
 
 void DisclosureGroup::setExpanded(bool expanded) {
     m_toggle->setChecked(expanded);

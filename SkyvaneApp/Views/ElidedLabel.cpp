@@ -72,7 +72,9 @@ QSize ElidedLabel::sizeHint() const {
     return {width, m_maxLines > 1 ? heightForWidth(std::max(width, 1)) : fontMetrics().height()};
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+    return {0, fontMetrics().height()};
+}
 
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -3,7 +3,6 @@
 #include "SkyvaneApp/Desktop/UrlOpener.h"
 
 #include <QPushButton>
-
 #include <memory>
 
 namespace skyvane {

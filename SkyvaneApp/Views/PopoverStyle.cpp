@@ -23,9 +23,13 @@ QColor PopoverStyle::liveRed() {
     return Accent::red();
 }
 
-QColor PopoverStyle::secondary(const QWidget& widget) { return dimmed(widget, 0.6); }
+QColor PopoverStyle::secondary(const QWidget& widget) {
+    return dimmed(widget, 0.6);
+}
 
-QColor PopoverStyle::tertiary(const QWidget& widget) { return dimmed(widget, 0.4); }
+QColor PopoverStyle::tertiary(const QWidget& widget) {
+    return dimmed(widget, 0.4);
+}
 
 QFont PopoverStyle::font(int pixels, QFont::Weight weight) {
     QFont f = QApplication::font();
@@ -38,9 +42,13 @@ QFont PopoverStyle::body() {
     return font(13);
 }
 
-QFont PopoverStyle::caption() { return font(10); }
+QFont PopoverStyle::caption() {
+    return font(10);
+}
 
-QFont PopoverStyle::headline() { return font(13, QFont::DemiBold); }
+QFont PopoverStyle::headline() {
+    return font(13, QFont::DemiBold);
+}
 
 QLabel* PopoverStyle::plainLabel(const QString& text, QWidget* parent, const QFont& font, QColor color) {
     auto* label = new QLabel(parent);

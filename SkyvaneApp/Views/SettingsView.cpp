@@ -47,10 +47,10 @@ SettingsView::SettingsView(AppModel& model, WindowServices services, QWidget* pa
     scroll->setWidget(buildForm());
     layout->addWidget(scroll);
 
-    for (auto signal : {&AppModel::launchAtLoginChanged, &AppModel::notificationsEnabledChanged,
-                        &AppModel::whatnotExperimentChanged, &AppModel::twitchConnectedChanged,
-                        &AppModel::connectingChanged, &AppModel::connectionMessageChanged,
-                        &AppModel::messageChanged})
+    for (auto signal :
+         {&AppModel::launchAtLoginChanged, &AppModel::notificationsEnabledChanged,
+          &AppModel::whatnotExperimentChanged, &AppModel::twitchConnectedChanged,
+          &AppModel::connectingChanged, &AppModel::connectionMessageChanged, &AppModel::messageChanged})
         connect(&m_model, signal, this, &SettingsView::redraw);
     redraw();
 }
@@ -108,19 +108,22 @@ QWidget* SettingsView::trackingSection() {
     });
     box->layout()->addWidget(m_whatnotExperiment);
     auto* availability = WindowStyle::label(
-        QStringLiteral("Build your watchlist without a creator cap. Checks run in the background and each result "
-                       "appears as it\u2019s ready. Available now: ") +
+        QStringLiteral(
+            "Build your watchlist without a creator cap. Checks run in the background and each result "
+            "appears as it\u2019s ready. Available now: ") +
             platformList() + QStringLiteral("."),
         Text::callout);
     availability->setObjectName(QStringLiteral("trackingAvailability"));
     box->layout()->addWidget(availability);
     box->layout()->addWidget(WindowStyle::label(
-        QStringLiteral("Whatnot support is experimental. \u201CNo live show detected\u201D means no live markers "
-                       "appeared on the profile we checked. Checks resume when your computer wakes; alerts may be "
-                       "delayed or missed."),
+        QStringLiteral(
+            "Whatnot support is experimental. \u201CNo live show detected\u201D means no live markers "
+            "appeared on the profile we checked. Checks resume when your computer wakes; alerts may be "
+            "delayed or missed."),
         Text::caption, Tone::secondary));
-    box->layout()->addWidget(WindowStyle::label(
-        QStringLiteral("Skyvane is an independent app by Mossgate Applications."), Text::caption, Tone::secondary));
+    box->layout()->addWidget(
+        WindowStyle::label(QStringLiteral("Skyvane is an independent app by Mossgate Applications."),
+                           Text::caption, Tone::secondary));
     return box;
 }
 
@@ -159,15 +162,16 @@ QWidget* SettingsView::twitchSection() {
 
 QWidget* SettingsView::otherConnectionsSection() {
     auto* box = WindowStyle::section(QStringLiteral("Other connections"), this);
-    auto* planned = WindowStyle::label(QStringLiteral("More platforms are planned. ") + platformList() +
-                                           QStringLiteral(" tracking is available today; other platform alerts are "
-                                                          "not included in this release."),
-                                       Text::callout);
+    auto* planned =
+        WindowStyle::label(QStringLiteral("More platforms are planned. ") + platformList() +
+                               QStringLiteral(" tracking is available today; other platform alerts are "
+                                              "not included in this release."),
+                           Text::callout);
     planned->setObjectName(QStringLiteral("plannedPlatforms"));
     box->layout()->addWidget(planned);
-    box->layout()->addWidget(
-        WindowStyle::label(QStringLiteral("Automatic alerts are available only for connected, supported accounts."),
-                           Text::caption, Tone::secondary));
+    box->layout()->addWidget(WindowStyle::label(
+        QStringLiteral("Automatic alerts are available only for connected, supported accounts."),
+        Text::caption, Tone::secondary));
     return box;
 }
 
@@ -201,7 +205,8 @@ QWidget* SettingsView::helpSection() {
 }
 
 QString SettingsView::platformList() const {
-    return m_model.twitchClientID().isEmpty() ? QStringLiteral("Whatnot") : QStringLiteral("Whatnot and Twitch");
+    return m_model.twitchClientID().isEmpty() ? QStringLiteral("Whatnot")
+                                              : QStringLiteral("Whatnot and Twitch");
 }
 
 // A new sheet each time, so it starts without a message; it goes away when closed.
@@ -240,7 +245,8 @@ void SettingsView::redrawTwitch() {
                                                        "streamers."));
     m_disconnectTwitch->setVisible(connected);
     m_connectTwitch->setVisible(!connected);
-    m_connectTwitch->setText(connecting ? QStringLiteral("Waiting for Twitch\u2026") : QStringLiteral("Connect Twitch"));
+    m_connectTwitch->setText(connecting ? QStringLiteral("Waiting for Twitch\u2026")
+                                        : QStringLiteral("Connect Twitch"));
     m_connectTwitch->setEnabled(!connecting);
     m_cancelTwitch->setVisible(!connected && connecting);
     const QString line = m_model.connectionMessage();

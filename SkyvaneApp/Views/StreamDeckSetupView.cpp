@@ -40,22 +40,25 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     header->addWidget(done, 0, Qt::AlignTop);
     column->addLayout(header);
 
-    column->addWidget(WindowStyle::label(QStringLiteral("An optional companion for your computer. Your existing "
-                                                        "watchlist appears automatically\u2014no accounts to connect "
-                                                        "again."),
-                                         Text::body, Tone::secondary));
+    column->addWidget(
+        WindowStyle::label(QStringLiteral("An optional companion for your computer. Your existing "
+                                          "watchlist appears automatically\u2014no accounts to connect "
+                                          "again."),
+                           Text::body, Tone::secondary));
     column->addWidget(step(QStringLiteral("1"), QStringLiteral("Install the companion"),
                            QStringLiteral("Open the installer and confirm in Stream Deck.")));
     m_primary = WindowStyle::primaryButton(QString(), this);
     m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_primary, &QPushButton::clicked, this, &StreamDeckSetupView::primaryAction);
     column->addWidget(m_primary, 0, Qt::AlignLeft);
-    column->addWidget(step(QStringLiteral("2"), QStringLiteral("Add a creator key"),
-                           QStringLiteral("In Stream Deck, find Skyvane in the actions list. Drag Creator Live Status "
-                                          "onto an empty key.")));
-    column->addWidget(step(QStringLiteral("3"), QStringLiteral("Choose someone you follow"),
-                           QStringLiteral("Select the key, then choose a creator from your watchlist. Repeat for as "
-                                          "many keys as you like.")));
+    column->addWidget(
+        step(QStringLiteral("2"), QStringLiteral("Add a creator key"),
+             QStringLiteral("In Stream Deck, find Skyvane in the actions list. Drag Creator Live Status "
+                            "onto an empty key.")));
+    column->addWidget(
+        step(QStringLiteral("3"), QStringLiteral("Choose someone you follow"),
+             QStringLiteral("Select the key, then choose a creator from your watchlist. Repeat for as "
+                            "many keys as you like.")));
     column->addWidget(
         WindowStyle::label(QStringLiteral("Live keys pulse red. Other keys stay dim. Press a key to open "
                                           "the creator\u2019s stream or profile. Keep Skyvane running in "
@@ -102,7 +105,8 @@ std::optional<QString> StreamDeckSetupView::streamDeck() const {
 // Labels follow whether the host is installed when the sheet is drawn.
 void StreamDeckSetupView::redraw() {
     const bool found = streamDeck().has_value();
-    m_primary->setText(found ? QStringLiteral("Install companion") : QStringLiteral("Get Stream Deck software"));
+    m_primary->setText(found ? QStringLiteral("Install companion")
+                             : QStringLiteral("Get Stream Deck software"));
     m_open->setEnabled(found);
 }
 
@@ -129,7 +133,8 @@ void StreamDeckSetupView::primaryAction() {
         setMessage(QStringLiteral("This build doesn\u2019t include the companion installer yet."));
         return;
     }
-    const QString url = QUrl::fromLocalFile(QFileInfo(m_services.pluginPackage).absoluteFilePath()).toString();
+    const QString url =
+        QUrl::fromLocalFile(QFileInfo(m_services.pluginPackage).absoluteFilePath()).toString();
     if (!m_services.opener) {
         setMessage(refusedText());
         return;

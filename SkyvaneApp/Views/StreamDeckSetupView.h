@@ -3,7 +3,6 @@
 #include "SkyvaneApp/Views/WindowServices.h"
 
 #include <QDialog>
-
 #include <optional>
 
 class QLabel;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "SkyvaneCore/base/Uuid.h"
 #include "SkyvaneCore/model/CreatorSnapshot.h"
 #include "SkyvaneCore/model/Platform.h"
-#include "SkyvaneCore/base/Uuid.h"
 
 #include <QObject>
 #include <QString>

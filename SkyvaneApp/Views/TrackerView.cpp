@@ -1,5 +1,6 @@
 #include "SkyvaneApp/Views/TrackerView.h"
 
+#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 #include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/AddCreatorForm.h"
 #include "SkyvaneApp/Views/AppModelTrackerSource.h"
@@ -8,7 +9,6 @@
 #include "SkyvaneApp/Views/ElidedLabel.h"
 #include "SkyvaneApp/Views/FallbackAvatar.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
-#include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
 
@@ -48,8 +48,8 @@ QHBoxLayout* row(QWidget* owner, int left, int top, int right, int bottom) {
 } // namespace
 
 TrackerView::TrackerView(AppModel& model, QWidget* parent)
-    : TrackerView(std::make_unique<AppModelTrackerSource>(model), nullptr, std::make_shared<ProcessUrlOpener>(),
-                  parent) {}
+    : TrackerView(std::make_unique<AppModelTrackerSource>(model), nullptr,
+                  std::make_shared<ProcessUrlOpener>(), parent) {}
 
 TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<AvatarLoader> avatars,
                          std::shared_ptr<UrlOpener> opener, QWidget* parent)
@@ -97,12 +97,15 @@ QString TrackerView::headline(int liveCount) {
 }
 
 QString TrackerView::availabilityText(bool twitchBuiltIn) {
-    return tr("Catch favorite conversations, opening deals and steals, and live giveaways. Add your first creator "
+    return tr("Catch favorite conversations, opening deals and steals, and live giveaways. Add your first "
+              "creator "
               "to get started. Available now: %1.")
         .arg(twitchBuiltIn ? QStringLiteral("Whatnot and Twitch") : QStringLiteral("Whatnot"));
 }
 
-int TrackerView::listHeight(int rows) { return std::min(rows * 120 + 12, 360); }
+int TrackerView::listHeight(int rows) {
+    return std::min(rows * 120 + 12, 360);
+}
 
 QString TrackerView::versionText() {
     const QString version = QCoreApplication::applicationVersion();
@@ -175,7 +178,8 @@ QWidget* TrackerView::buildEmptyState() {
     picture->setPixmap(FallbackAvatar::picture(58));
     picture->setFixedSize(58, 58);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
-    auto* title = PopoverStyle::plainLabel(tr("Catch the moments you came for."), m_empty, PopoverStyle::headline());
+    auto* title =
+        PopoverStyle::plainLabel(tr("Catch the moments you came for."), m_empty, PopoverStyle::headline());
     layout->addWidget(title, 0, Qt::AlignHCenter);
     auto* body = PopoverStyle::plainLabel(availabilityText(!m_source->twitchClientID().isEmpty()), m_empty,
                                           PopoverStyle::body(), PopoverStyle::secondary(*this));
@@ -214,7 +218,8 @@ QWidget* TrackerView::buildBanner() {
     m_message = PopoverStyle::plainLabel({}, m_banner, PopoverStyle::caption());
     m_message->setObjectName("message");
     m_message->setWordWrap(true);
-    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); // long words must not widen the column
+    m_message->setSizePolicy(QSizePolicy::Ignored,
+                             QSizePolicy::Preferred); // long words must not widen the column
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_message, 1, Qt::AlignTop);
     auto* dismiss = new QPushButton(tr("Dismiss"), m_banner);
@@ -238,14 +243,16 @@ QWidget* TrackerView::buildToolbar() {
     layout->addStretch(1);
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName("refresh");
-    m_refresh->setIcon(QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    m_refresh->setIcon(
+        QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
     m_refresh->setText(tr("Refresh"));
     m_refresh->setAccessibleName(m_refresh->text());
     m_refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_refresh->setToolTip(tr("Check live status now"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_source->refresh(); });
     layout->addWidget(m_refresh);
-    auto* settings = new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Settings"), bar);
+    auto* settings =
+        new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Settings"), bar);
     settings->setObjectName("settings");
     connect(settings, &QPushButton::clicked, this, [this] { m_source->showSettings(); });
     layout->addWidget(settings);
@@ -255,7 +262,8 @@ QWidget* TrackerView::buildToolbar() {
 QWidget* TrackerView::buildFooter(std::shared_ptr<UrlOpener> opener) {
     auto* footer = new QWidget(this);
     auto* layout = row(footer, 18, 0, 18, 12);
-    auto* version = PopoverStyle::plainLabel(versionText(), footer, PopoverStyle::font(10), PopoverStyle::tertiary(*this));
+    auto* version = PopoverStyle::plainLabel(versionText(), footer, PopoverStyle::font(10),
+                                             PopoverStyle::tertiary(*this));
     version->setObjectName("version");
     layout->addWidget(version);
     layout->addStretch(1);
@@ -289,11 +297,11 @@ void TrackerView::rebuildRows(const std::vector<CreatorSnapshot>& entries) {
     rows->setContentsMargins(0, 6, 0, 6);
     rows->setSpacing(0);
     for (const CreatorSnapshot& entry : entries) {
-        auto* creator = new CreatorRow(entry, [this, entry] { m_source->open(entry); }, *m_avatars, content);
+        auto* creator = new CreatorRow(
+            entry, [this, entry] { m_source->open(entry); }, *m_avatars, content);
         creator->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(creator, &QWidget::customContextMenuRequested, this, [this, creator, entry](const QPoint& at) {
-            showMenu(entry, creator->mapToGlobal(at));
-        });
+        connect(creator, &QWidget::customContextMenuRequested, this,
+                [this, creator, entry](const QPoint& at) { showMenu(entry, creator->mapToGlobal(at)); });
         rows->addWidget(creator);
         auto* indented = new QWidget(content);
         auto* line = row(indented, 76, 0, 0, 0);
@@ -320,8 +328,8 @@ void TrackerView::showMenu(const CreatorSnapshot& entry, const QPoint& globalPos
     menu->addAction(entry.creator.notifications ? tr("Mute live alerts") : tr("Enable live alerts"), this,
                     [this, entry] { m_source->toggleNotifications(entry); });
     menu->addSeparator();
-    QAction* remove = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Remove creator"), this,
-                                      [this, id = entry.creator.id] { m_source->remove(id); });
+    QAction* remove = menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), tr("Remove creator"),
+                                      this, [this, id = entry.creator.id] { m_source->remove(id); });
     remove->setObjectName("remove");
     menu->popup(globalPos);
 }
@@ -347,7 +355,8 @@ QWidget* TrackerView::buildProblem() {
 void TrackerView::showRefreshing() {
     const bool refreshing = m_source->refreshing();
     m_spinner->setVisible(refreshing);
-    m_status->setText(refreshing ? tr("Checking live status…") : tr("Automatic checks · about every 2 minutes"));
+    m_status->setText(refreshing ? tr("Checking live status…")
+                                 : tr("Automatic checks · about every 2 minutes"));
     m_refresh->setEnabled(!refreshing);
 }
 
@@ -367,7 +376,8 @@ void TrackerView::showSections() {
     m_list->setVisible(!none);
     m_form->setVisible(m_adding);
     m_addToggle->setText(m_adding ? tr("Done") : tr("Add creator"));
-    m_addToggle->setIcon(QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
+    m_addToggle->setIcon(
+        QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
     fitList();
 }
 

@@ -27,10 +27,12 @@ QIcon symbol(const char* themeName, QStyle::StandardPixmap fallback) {
 } // namespace
 
 QString WelcomeView::availabilityText(bool twitchAvailable) {
-    const QString platforms = twitchAvailable ? QStringLiteral("Whatnot and Twitch") : QStringLiteral("Whatnot");
-    return QStringLiteral("No creator cap. Available now: %1. More platforms are planned. Your computer checks the "
-                          "full list a few profiles at a time, then checks again after about two minutes. Larger "
-                          "lists take longer. Experimental support; alerts may be delayed or missed.")
+    const QString platforms =
+        twitchAvailable ? QStringLiteral("Whatnot and Twitch") : QStringLiteral("Whatnot");
+    return QStringLiteral(
+               "No creator cap. Available now: %1. More platforms are planned. Your computer checks the "
+               "full list a few profiles at a time, then checks again after about two minutes. Larger "
+               "lists take longer. Experimental support; alerts may be delayed or missed.")
         .arg(platforms);
 }
 
@@ -51,18 +53,20 @@ WelcomeView::WelcomeView(AppModel& model, std::shared_ptr<UrlOpener> opener, QWi
     auto* title = WindowStyle::label(QStringLiteral("Be there when it starts."), Text::largeTitle);
     WindowStyle::setTextStyle(title, Text::largeTitle, true);
     column->addWidget(title);
-    column->addWidget(WindowStyle::label(QStringLiteral("Your favorite creators, one quiet place on your computer."),
-                                         Text::title3));
+    column->addWidget(WindowStyle::label(
+        QStringLiteral("Your favorite creators, one quiet place on your computer."), Text::title3));
     column->addWidget(feature(symbol("preferences-desktop-notification", QStyle::SP_MessageBoxInformation),
                               QStringLiteral("Catch favorite conversations, opening deals and steals, or a "
                                              "seller\u2019s live giveaways.")));
-    column->addWidget(feature(symbol("computer", QStyle::SP_ComputerIcon),
-                              QStringLiteral("Keep working. A notification brings you back when a creator goes live.")));
-    column->addWidget(feature(symbol("media-playback-start", QStyle::SP_MediaPlay),
-                              QStringLiteral("Click a creator to open their live show. Your watchlist stays close "
-                                             "at hand.")));
-    auto* availability = WindowStyle::label(availabilityText(!model.twitchClientID().isEmpty()), Text::callout,
-                                            Tone::secondary);
+    column->addWidget(
+        feature(symbol("computer", QStyle::SP_ComputerIcon),
+                QStringLiteral("Keep working. A notification brings you back when a creator goes live.")));
+    column->addWidget(
+        feature(symbol("media-playback-start", QStyle::SP_MediaPlay),
+                QStringLiteral("Click a creator to open their live show. Your watchlist stays close "
+                               "at hand.")));
+    auto* availability = WindowStyle::label(availabilityText(!model.twitchClientID().isEmpty()),
+                                            Text::callout, Tone::secondary);
     availability->setObjectName(QStringLiteral("availability"));
     column->addWidget(availability);
     column->addWidget(WindowStyle::label(

@@ -3,7 +3,6 @@
 #include "SkyvaneApp/Desktop/UrlOpener.h"
 
 #include <QWidget>
-
 #include <memory>
 
 namespace skyvane {

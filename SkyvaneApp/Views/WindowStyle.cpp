@@ -71,11 +71,20 @@ void WindowStyle::setTone(QWidget* widget, Tone tone) {
 QColor WindowStyle::toneColor(const QPalette& palette, Tone tone) {
     QColor color = palette.color(QPalette::WindowText);
     switch (tone) {
-    case Tone::primary: break;
-    case Tone::secondary: color.setAlphaF(0.6f); break;
-    case Tone::tertiary: color.setAlphaF(0.4f); break;
-    case Tone::quaternary: color.setAlphaF(0.15f); break;
-    case Tone::orange: color = QColor(0xF0, 0x8A, 0x00); break;
+    case Tone::primary:
+        break;
+    case Tone::secondary:
+        color.setAlphaF(0.6f);
+        break;
+    case Tone::tertiary:
+        color.setAlphaF(0.4f);
+        break;
+    case Tone::quaternary:
+        color.setAlphaF(0.15f);
+        break;
+    case Tone::orange:
+        color = QColor(0xF0, 0x8A, 0x00);
+        break;
     }
     return color;
 }

@@ -1,16 +1,16 @@
 #include "SkyvaneCore/adapters/CreatorValidator.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
-#include "SkyvaneCore/http/HTTP.h"
-#include "SkyvaneCore/base/JsonRead.h"
 #include "SkyvaneCore/adapters/kick/KickAdapter.h"
 #include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
+#include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
+#include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/base/JsonRead.h"
 #include "SkyvaneCore/base/Url.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 #include "SkyvaneCore/pages/WhatnotVerdict.h"
-#include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
 
 #include <nlohmann/json.hpp>
 

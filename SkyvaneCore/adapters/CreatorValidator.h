@@ -1,11 +1,11 @@
 #pragma once
 
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
+#include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneCore/model/Creator.h"
 #include "SkyvaneCore/model/CreatorValidation.h"
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneCore/pages/PublicPage.h"
-#include "SkyvaneCore/base/Time.h"
-#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
 
 #include <functional>
 #include <memory>

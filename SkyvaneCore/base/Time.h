@@ -11,7 +11,9 @@ using TimePoint = std::chrono::system_clock::time_point;
 // The injectable source of "now"; production code passes systemNow.
 using NowFunction = std::function<TimePoint()>;
 
-inline TimePoint systemNow() { return std::chrono::system_clock::now(); }
+inline TimePoint systemNow() {
+    return std::chrono::system_clock::now();
+}
 
 inline TimePoint addSeconds(TimePoint t, double seconds) {
     return t + std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(seconds));
@@ -21,6 +23,8 @@ inline double secondsBetween(TimePoint from, TimePoint to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-inline TimePoint fromEpochSeconds(double seconds) { return addSeconds(TimePoint{}, seconds); }
+inline TimePoint fromEpochSeconds(double seconds) {
+    return addSeconds(TimePoint{}, seconds);
+}
 
 } // namespace skyvane

@@ -43,7 +43,9 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
     return parts;
 }
 
-bool isAbsoluteUrl(std::string_view text) { return parseUrl(text).has_value(); }
+bool isAbsoluteUrl(std::string_view text) {
+    return parseUrl(text).has_value();
+}
 
 std::string percentEncode(std::string_view text) {
     static const char kHex[] = "0123456789ABCDEF";

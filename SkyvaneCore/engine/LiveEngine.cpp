@@ -1,8 +1,8 @@
 #include "SkyvaneCore/engine/LiveEngine.h"
 
+#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 #include "SkyvaneCore/model/InputError.h"
 #include "SkyvaneCore/model/ModelJson.h"
-#include "SkyvaneCore/engine/UnsupportedAdapter.h"
 
 #include <algorithm>
 

@@ -99,8 +99,7 @@ private:
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                    std::vector<BatchResult>& results);
     BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
-    void merge(std::vector<BatchResult>& results, TimePoint now,
-               std::vector<CreatorSnapshot>& wentLive);
+    void merge(std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive);
     // Store a creator's result; `incoming` or `node` comes back holding the previous result.
     void storeObservation(const Creator& creator, Observation& incoming,
                           std::vector<CreatorSnapshot>& wentLive);

@@ -1,8 +1,8 @@
 // The refresh pass of LiveEngine: due platforms, parallel fetches, merge, sessions, files.
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/engine/Backoff.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/base/Uuid.h"
 #include "SkyvaneCore/model/Creator.h"
 #include "SkyvaneCore/model/Observation.h"
 #include "SkyvaneCore/model/Platform.h"
-#include "SkyvaneCore/base/Time.h"
-#include "SkyvaneCore/base/Uuid.h"
 
 #include <stop_token>
 #include <unordered_map>

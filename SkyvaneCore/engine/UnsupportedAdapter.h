@@ -10,7 +10,8 @@ public:
     explicit UnsupportedAdapter(Platform platform, double interval = 3600);
     Platform platform() const override { return m_platform; }
     double interval() const override { return m_interval; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override;
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override;
 
 private:
     Platform m_platform;

@@ -3,7 +3,8 @@
 namespace skyvane {
 
 AdapterError AdapterError::rateLimited(TimePoint resetAt) {
-    AdapterError e(Kind::rateLimited, "The platform rate limit was reached. Checks will resume automatically.");
+    AdapterError e(Kind::rateLimited,
+                   "The platform rate limit was reached. Checks will resume automatically.");
     e.m_resetAt = resetAt;
     return e;
 }
@@ -15,7 +16,9 @@ AdapterError AdapterError::service(int status) {
     return e;
 }
 
-AdapterError AdapterError::notConnected() { return {Kind::notConnected, "Connect this platform in Settings."}; }
+AdapterError AdapterError::notConnected() {
+    return {Kind::notConnected, "Connect this platform in Settings."};
+}
 
 AdapterError AdapterError::unauthorized() {
     return {Kind::unauthorized, "Access expired or was denied. Reconnect in Settings."};

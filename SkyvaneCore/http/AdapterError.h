@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkyvaneCore/model/LiveState.h"
 #include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/model/LiveState.h"
 
 #include <stdexcept>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SkyvaneCore/base/JsonRead.h"
+#include "SkyvaneCore/base/Time.h"
 #include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/http/HTTPReply.h"
 #include "SkyvaneCore/http/HTTPRequest.h"
-#include "SkyvaneCore/base/JsonRead.h"
-#include "SkyvaneCore/base/Time.h"
 
 #include <map>
 #include <string>

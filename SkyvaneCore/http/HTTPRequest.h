@@ -13,8 +13,8 @@ struct HTTPRequest {
     std::string url;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
-    double timeout = 20;                              // seconds, for the whole transfer
-    std::size_t maxBodyBytes = 5 * 1024 * 1024;       // a longer reply is refused while it arrives
+    double timeout = 20;                        // seconds, for the whole transfer
+    std::size_t maxBodyBytes = 5 * 1024 * 1024; // a longer reply is refused while it arrives
 
     bool operator==(const HTTPRequest&) const = default;
 };

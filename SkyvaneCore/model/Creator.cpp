@@ -1,9 +1,9 @@
 #include "SkyvaneCore/model/Creator.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
-#include "SkyvaneCore/model/InputError.h"
 #include "SkyvaneCore/base/UnicodeText.h"
 #include "SkyvaneCore/base/Url.h"
+#include "SkyvaneCore/model/InputError.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SkyvaneCore/model/Platform.h"
 #include "SkyvaneCore/base/Uuid.h"
+#include "SkyvaneCore/model/Platform.h"
 
 #include <optional>
 #include <string>

@@ -23,8 +23,12 @@ constexpr std::array<StateInfo, 6> kStates = {{
 
 } // namespace
 
-std::string_view rawValue(LiveState s) { return kStates[static_cast<size_t>(s)].raw; }
-std::string_view label(LiveState s) { return kStates[static_cast<size_t>(s)].label; }
+std::string_view rawValue(LiveState s) {
+    return kStates[static_cast<size_t>(s)].raw;
+}
+std::string_view label(LiveState s) {
+    return kStates[static_cast<size_t>(s)].label;
+}
 
 std::optional<LiveState> liveStateFromRawValue(std::string_view raw) {
     for (const auto& s : kStates)

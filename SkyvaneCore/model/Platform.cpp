@@ -16,11 +16,13 @@ struct PlatformInfo {
 const PlatformInfo& info(Platform p) {
     static const PlatformInfo kInfo[] = {
         {"whatnot", "Whatnot",
-         "Available now. Enable live tracking in Settings. Add the creators you want; checks work through your list "
+         "Available now. Enable live tracking in Settings. Add the creators you want; checks work through "
+         "your list "
          "in the background. Whatnot support is experimental.",
          hosts::kWhatnotWeb},
         {"poshmark", "Poshmark", "Live alerts are not available yet.", hosts::kPoshmarkWeb},
-        {"tiktok", "TikTok", "Profile shortcut only. Automatic live alerts are not available yet.", hosts::kTikTokWeb},
+        {"tiktok", "TikTok", "Profile shortcut only. Automatic live alerts are not available yet.",
+         hosts::kTikTokWeb},
         {"facebook", "Facebook",
          "Live checks require a connected Page with approved access. Other profiles are shortcuts only.",
          hosts::kFacebookWeb},
@@ -35,10 +37,18 @@ const PlatformInfo& info(Platform p) {
 
 } // namespace
 
-std::string_view rawValue(Platform p) { return info(p).raw; }
-std::string_view platformName(Platform p) { return info(p).name; }
-std::string_view supportNote(Platform p) { return info(p).note; }
-std::string_view webDomain(Platform p) { return info(p).domain; }
+std::string_view rawValue(Platform p) {
+    return info(p).raw;
+}
+std::string_view platformName(Platform p) {
+    return info(p).name;
+}
+std::string_view supportNote(Platform p) {
+    return info(p).note;
+}
+std::string_view webDomain(Platform p) {
+    return info(p).domain;
+}
 
 std::optional<Platform> platformFromRawValue(std::string_view raw) {
     for (Platform p : kAllPlatforms)

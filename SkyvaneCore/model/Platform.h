@@ -9,9 +9,9 @@ namespace skyvane {
 // Declaration order is the order of allPlatforms (and of the add form).
 enum class Platform { whatnot, poshmark, tiktok, facebook, twitch, youtube, kick };
 
-inline constexpr std::array<Platform, 7> kAllPlatforms = {Platform::whatnot, Platform::poshmark, Platform::tiktok,
-                                                          Platform::facebook, Platform::twitch, Platform::youtube,
-                                                          Platform::kick};
+inline constexpr std::array<Platform, 7> kAllPlatforms = {
+    Platform::whatnot, Platform::poshmark, Platform::tiktok, Platform::facebook,
+    Platform::twitch,  Platform::youtube,  Platform::kick};
 
 // The identifier string used in files and everywhere else.
 std::string_view rawValue(Platform p);

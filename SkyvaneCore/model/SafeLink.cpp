@@ -1,8 +1,8 @@
 #include "SkyvaneCore/model/SafeLink.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
-#include "SkyvaneCore/model/Hosts.h"
 #include "SkyvaneCore/base/Url.h"
+#include "SkyvaneCore/model/Hosts.h"
 
 #include <algorithm>
 #include <string>

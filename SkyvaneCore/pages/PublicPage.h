@@ -49,6 +49,7 @@ public:
 
 // Reads one public page with the platform's detector and returns its JSON text; throws what the
 // read throws. Callable from any thread.
-using PageReader = std::function<std::string(const std::string& url, Platform platform, std::stop_token stop)>;
+using PageReader =
+    std::function<std::string(const std::string& url, Platform platform, std::stop_token stop)>;
 
 } // namespace skyvane

@@ -1,10 +1,10 @@
 #include "SkyvaneCore/pages/PublicPageProbe.h"
 
 #include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/http/TransportError.h"
 #include "SkyvaneCore/pages/DetectorScripts.h"
 #include "SkyvaneCore/pages/PageReadError.h"
 #include "SkyvaneCore/pages/TikTokPageEvidence.h"
-#include "SkyvaneCore/http/TransportError.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 
 #include <algorithm>
@@ -16,9 +16,13 @@ namespace skyvane {
 
 namespace {
 
-TransportError cancelled() { return TransportError(TransportError::Kind::cancelled, "The check was cancelled."); }
+TransportError cancelled() {
+    return TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
+}
 
-std::string flag(bool b) { return b ? "true" : "false"; }
+std::string flag(bool b) {
+    return b ? "true" : "false";
+}
 
 // One read: the detector loop's state and its decisions. Throws to end the read with an error;
 // returns a text to end it with success.
@@ -43,7 +47,8 @@ public:
             std::optional<std::string> done;
             if (event)
                 done = handle(*page, *event);
-            else if (pausing && !stop.stop_requested() && m_host.now() >= m_nextRunAt && m_host.now() < deadline)
+            else if (pausing && !stop.stop_requested() && m_host.now() >= m_nextRunAt &&
+                     m_host.now() < deadline)
                 done = pauseOver(*page);
             if (done)
                 return *done;
@@ -105,10 +110,9 @@ private:
         const std::string& text = *event.text;
         if (m_platform == Platform::tiktok) {
             const auto e = decodeOrReject<TikTokPageEvidence>(text);
-            m_diagnostics("TikTok title=" + flag(e.liveTitle) + " room=" + flag(e.roomLoaded) +
-                          " viewers=" + flag(e.viewersVisible) +
-                          " identity=" + flag(e.requestedHandle == e.headerHandle) + " ended=" + flag(e.ended) +
-                          " challenge=" + flag(e.challenge));
+            m_diagnostics("TikTok title=" + flag(e.liveTitle) + " room=" + flag(e.roomLoaded) + " viewers=" +
+                          flag(e.viewersVisible) + " identity=" + flag(e.requestedHandle == e.headerHandle) +
+                          " ended=" + flag(e.ended) + " challenge=" + flag(e.challenge));
             if (e.challenge)
                 throw AdapterError::invalidResponse();
             if (e.liveMarkers())

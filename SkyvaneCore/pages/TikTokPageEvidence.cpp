@@ -1,16 +1,19 @@
 #include "SkyvaneCore/pages/TikTokPageEvidence.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/base/JsonRead.h"
 #include "SkyvaneCore/base/Url.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 namespace skyvane {
 
 void to_json(nlohmann::json& j, const TikTokPageEvidence& e) {
-    j = {{"requestedHandle", e.requestedHandle}, {"headerHandle", e.headerHandle},
-         {"liveTitle", e.liveTitle},             {"roomLoaded", e.roomLoaded},
-         {"viewersVisible", e.viewersVisible},   {"ended", e.ended},
+    j = {{"requestedHandle", e.requestedHandle},
+         {"headerHandle", e.headerHandle},
+         {"liveTitle", e.liveTitle},
+         {"roomLoaded", e.roomLoaded},
+         {"viewersVisible", e.viewersVisible},
+         {"ended", e.ended},
          {"challenge", e.challenge}};
     if (e.displayName)
         j["displayName"] = *e.displayName;
@@ -35,7 +38,9 @@ TikTokPageEvidence TikTokPageEvidence::decode(std::string_view text) {
     return json::parse(text).get<TikTokPageEvidence>();
 }
 
-std::string TikTokPageEvidence::encode() const { return json::dump(nlohmann::json(*this), false); }
+std::string TikTokPageEvidence::encode() const {
+    return json::dump(nlohmann::json(*this), false);
+}
 
 std::string tiktokLivePage(const Creator& creator) {
     std::string url = creator.profileURL();
@@ -43,7 +48,8 @@ std::string tiktokLivePage(const Creator& creator) {
 }
 
 Observation TikTokPageEvidence::observation(const Creator& creator, TimePoint now) const {
-    if (creator.platform != Platform::tiktok || challenge || !equalsIgnoringAsciiCase(requestedHandle, creator.handle))
+    if (creator.platform != Platform::tiktok || challenge ||
+        !equalsIgnoringAsciiCase(requestedHandle, creator.handle))
         throw AdapterError::invalidResponse();
     if (equalsIgnoringAsciiCase(headerHandle, creator.handle) && liveMarkers()) {
         Observation o = Observation::make(LiveState::live, now, kLifetime);

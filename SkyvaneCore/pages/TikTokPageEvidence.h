@@ -1,8 +1,8 @@
 #pragma once
 
+#include "SkyvaneCore/base/Time.h"
 #include "SkyvaneCore/model/Creator.h"
 #include "SkyvaneCore/model/Observation.h"
-#include "SkyvaneCore/base/Time.h"
 
 #include <nlohmann/json_fwd.hpp>
 #include <optional>

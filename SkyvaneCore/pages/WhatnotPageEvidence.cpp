@@ -1,10 +1,10 @@
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/base/JsonRead.h"
-#include "SkyvaneCore/model/SafeLink.h"
 #include "SkyvaneCore/base/Url.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/model/SafeLink.h"
 
 #include <algorithm>
 #include <curl/curl.h>
@@ -100,8 +100,11 @@ void to_json(nlohmann::json& j, const WhatnotPageEvidence& e) {
             show["title"] = *s.title;
         shows.push_back(std::move(show));
     }
-    j = {{"profileHandle", e.profileHandle}, {"profileLoaded", e.profileLoaded}, {"liveBadge", e.liveBadge},
-         {"liveShows", std::move(shows)},    {"challenge", e.challenge}};
+    j = {{"profileHandle", e.profileHandle},
+         {"profileLoaded", e.profileLoaded},
+         {"liveBadge", e.liveBadge},
+         {"liveShows", std::move(shows)},
+         {"challenge", e.challenge}};
     if (e.notFound)
         j["notFound"] = *e.notFound;
     if (e.avatarURL)
@@ -131,11 +134,13 @@ WhatnotPageEvidence WhatnotPageEvidence::decode(std::string_view text) {
     return json::parse(text).get<WhatnotPageEvidence>();
 }
 
-std::string WhatnotPageEvidence::encode() const { return json::dump(nlohmann::json(*this), false); }
+std::string WhatnotPageEvidence::encode() const {
+    return json::dump(nlohmann::json(*this), false);
+}
 
 bool WhatnotPageEvidence::isLiveShow(const Show& show) {
-    return isAbsoluteUrl(show.url) && SafeLink::allows(show.url, Platform::whatnot) && liveSessionID(show.url) &&
-           liveBadgeText(show.badge);
+    return isAbsoluteUrl(show.url) && SafeLink::allows(show.url, Platform::whatnot) &&
+           liveSessionID(show.url) && liveBadgeText(show.badge);
 }
 
 Observation WhatnotPageEvidence::observation(const Creator& creator, TimePoint now, double lifetime) const {

@@ -1,7 +1,7 @@
 #include "SkyvaneCore/store/TrackingStore.h"
 
-#include "SkyvaneCore/store/AtomicFile.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/store/AtomicFile.h"
 #include "SkyvaneCore/store/StorageError.h"
 
 #include <cerrno>

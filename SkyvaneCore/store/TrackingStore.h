@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SkyvaneCore/store/AtomicFile.h"
 #include "SkyvaneCore/model/SavedTracking.h"
 #include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/store/AtomicFile.h"
 
 #include <filesystem>
 #include <optional>

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
-
 #include <cstdio>
 #include <functional>
 
@@ -78,10 +77,12 @@ int main(int argc, char** argv) {
         int size;
         std::function<void(QPainter&, double)> draw;
     };
-    const Icon icons[] = {{"plugin", 72, mark}, {"action", 20, mark}, {"category", 28, mark}, {"key", 72, keyImage}};
+    const Icon icons[] = {
+        {"plugin", 72, mark}, {"action", 20, mark}, {"category", 28, mark}, {"key", 72, keyImage}};
     for (const Icon& icon : icons) {
         const QString base = assets.filePath(QStringLiteral("Icons/") + QLatin1String(icon.name));
-        ok = ok && save(base + ".png", icon.size, icon.draw) && save(base + "@2x.png", icon.size * 2, icon.draw);
+        ok = ok && save(base + ".png", icon.size, icon.draw) &&
+             save(base + "@2x.png", icon.size * 2, icon.draw);
     }
     if (!ok) {
         std::fprintf(stderr, "Could not write the plugin pictures into %s\n", argv[1]);

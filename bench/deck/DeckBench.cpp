@@ -1,7 +1,7 @@
-#include "SkyvaneDeck/KeyRenderer.h"
+#include "SkyvaneCore/base/Uuid.h"
 #include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/store/TrackingStore.h"
-#include "SkyvaneCore/base/Uuid.h"
+#include "SkyvaneDeck/KeyRenderer.h"
 #include "SkyvaneDeck/StateFileReader.h"
 
 #include <QBuffer>

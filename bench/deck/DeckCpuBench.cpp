@@ -1,13 +1,11 @@
 // Starts the real SkyvaneDeck of the package against a loopback host with 32 live keys on an
 // unchanged state file and prints the CPU time it used over a window (default 60 s).
+#include "SkyvaneCore/base/Uuid.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneDeck/DeckHost.h"
 #include "tests/SkyvaneDeck/DeckTestSupport.h"
 
-#include "SkyvaneCore/store/TrackingStore.h"
-#include "SkyvaneCore/base/Uuid.h"
-
 #include <QCoreApplication>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -61,7 +59,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (size_t i = 0; i < ids.size(); ++i)
-        host.send({{"event", "willAppear"}, {"context", "key" + std::to_string(i)},
+        host.send({{"event", "willAppear"},
+                   {"context", "key" + std::to_string(i)},
                    {"payload", {{"settings", {{"creatorID", ids[i]}}}}}});
     test::waitUntil([] { return false; }, 3000); // warm-up: every key's four pulse images get drawn
 
@@ -70,7 +69,7 @@ int main(int argc, char** argv) {
     const size_t framesBefore = host.received().size();
     test::waitUntil([] { return false; }, seconds * 1000);
     const double used = cpuSeconds(pid) - before;
-    std::printf("32 live keys, %d s: companion CPU %.3f s = %.3f%% of one core; %zu frames received\n", seconds, used,
-                100.0 * used / seconds, host.received().size() - framesBefore);
+    std::printf("32 live keys, %d s: companion CPU %.3f s = %.3f%% of one core; %zu frames received\n",
+                seconds, used, 100.0 * used / seconds, host.received().size() - framesBefore);
     return 0;
 }

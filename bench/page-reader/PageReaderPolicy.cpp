@@ -4,11 +4,11 @@
 // the checks (every 120 s after the last ended, on a 10-s turn) and reads go through the real
 // client and helper to fixture pages on loopback.
 // Usage: page-reader-policy <helper> <base URL> <creators> <seconds> <helper idle seconds>
-#include "SkyvaneCore/model/Creator.h"
-#include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneApp/Desktop/PageReaderClient.h"
-#include "SkyvaneCore/pages/PublicPageProbe.h"
 #include "SkyvaneCore/adapters/whatnot/WhatnotBrowserAdapter.h"
+#include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/model/Creator.h"
+#include "SkyvaneCore/pages/PublicPageProbe.h"
 
 #include <atomic>
 #include <chrono>

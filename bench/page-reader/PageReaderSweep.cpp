@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
             start();
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    mark("sweep-end wall=" + std::to_string(wall) + " answered=" + std::to_string(ok) + "/" + std::to_string(urls.size()));
+    mark("sweep-end wall=" + std::to_string(wall) + " answered=" + std::to_string(ok) + "/" +
+         std::to_string(urls.size()));
 
     std::this_thread::sleep_for(std::chrono::duration<double>(std::atof(argv[3])));
     mark("after helper=" + std::to_string(client.helperPid()));

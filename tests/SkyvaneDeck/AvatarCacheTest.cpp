@@ -2,13 +2,11 @@
 
 #include "tests/SkyvaneDeck/DeckTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
-
 #include "tests/support/LoopbackRedirectTransport.h"
-
-#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -19,7 +17,9 @@ namespace skyvane {
 namespace {
 
 // Avatar links as the state file gives them; the transport sends them to the loopback server.
-std::string avatarLink(const std::string& path) { return "https://avatars.example" + path; }
+std::string avatarLink(const std::string& path) {
+    return "https://avatars.example" + path;
+}
 
 // Answers one request with a chunked image body (no Content-Length) and keeps streaming until
 // kCap bytes went out or the client stopped taking them.
@@ -34,7 +34,8 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t len = sizeof addr;
         if (m_listenFd < 0 || ::bind(m_listenFd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-            ::listen(m_listenFd, 4) != 0 || ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            ::listen(m_listenFd, 4) != 0 ||
+            ::getsockname(m_listenFd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
             throw std::runtime_error("cannot listen");
         m_port = ntohs(addr.sin_port);
         m_thread = std::thread([this] { serveOne(); });
@@ -70,7 +71,8 @@ private:
         }
         const std::string chunk(64 * 1024, 'x');
         const std::string framed = "10000\r\n" + chunk + "\r\n";
-        bool ok = sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n");
+        bool ok =
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nTransfer-Encoding: chunked\r\n\r\n");
         while (ok && m_sent < kCap) {
             ok = sendAll(fd, framed);
             if (ok)
@@ -104,7 +106,8 @@ class AvatarCacheTest : public ::testing::Test {
 protected:
     AvatarCacheTest()
         : m_server([this](const test::LoopbackHttpServer::Request& r) { return answer(r); }),
-          m_cache(std::make_shared<test::LoopbackRedirectTransport>(m_server.port()), [this] { return m_now; }) {
+          m_cache(std::make_shared<test::LoopbackRedirectTransport>(m_server.port()),
+                  [this] { return m_now; }) {
         test::ensureGuiApp();
     }
 
@@ -118,7 +121,9 @@ protected:
         QImage image(300, 200, QImage::Format_ARGB32);
         image.fill(Qt::blue);
         const QByteArray png = test::pngOf(image);
-        return {200, {{"Content-Type", "image/png"}}, std::string(png.constData(), static_cast<size_t>(png.size()))};
+        return {200,
+                {{"Content-Type", "image/png"}},
+                std::string(png.constData(), static_cast<size_t>(png.size()))};
     }
 
     // Requests a link and waits until its download has ended.
@@ -180,7 +185,8 @@ TEST_F(AvatarCacheTest, OneDownloadPerLinkAtATimeAndNoneOnceAHundredAreCached) {
 
 TEST_F(AvatarCacheTest, AReplyWithoutLengthIsCutOffOnceItPassesTheLimit) {
     EndlessImageServer endless;
-    AvatarCache cache(std::make_shared<test::LoopbackRedirectTransport>(endless.port()), [this] { return m_now; });
+    AvatarCache cache(std::make_shared<test::LoopbackRedirectTransport>(endless.port()),
+                      [this] { return m_now; });
     const std::string url = avatarLink("/endless.png");
     cache.request(url);
     ASSERT_TRUE(test::waitUntil([&] { return !cache.pending(url) && endless.done(); }, 30000));
@@ -191,8 +197,9 @@ TEST_F(AvatarCacheTest, AReplyWithoutLengthIsCutOffOnceItPassesTheLimit) {
 
 TEST_F(AvatarCacheTest, LinksThatAreNotHttpsAreNeverFetched) {
     // The transport would carry any of these to the loopback server.
-    for (const std::string& url : {m_server.url("/plain.png"), std::string("http://avatars.example/a.png"),
-                                  std::string("ftp://avatars.example/f.png"), std::string("avatars.example/a.png")}) {
+    for (const std::string& url :
+         {m_server.url("/plain.png"), std::string("http://avatars.example/a.png"),
+          std::string("ftp://avatars.example/f.png"), std::string("avatars.example/a.png")}) {
         SCOPED_TRACE(url);
         m_cache.request(url);
         EXPECT_FALSE(m_cache.pending(url)) << "no download was started";

@@ -6,7 +6,9 @@
 
 namespace skyvane::test {
 
-QString deckExecutable() { return QStringLiteral(SKYVANE_DECK_PACKAGE_DIR "/SkyvaneDeck"); }
+QString deckExecutable() {
+    return QStringLiteral(SKYVANE_DECK_PACKAGE_DIR "/SkyvaneDeck");
+}
 
 DeckHost::DeckHost()
     : m_server(QStringLiteral("deck-host"), QWebSocketServer::NonSecureMode),
@@ -34,7 +36,8 @@ DeckHost::~DeckHost() {
 void DeckHost::start() {
     startWith({QStringLiteral("-port"), QString::number(port()), QStringLiteral("-pluginUUID"),
                QLatin1String(kPluginUUID), QStringLiteral("-registerEvent"), QLatin1String(kRegisterEvent),
-               QStringLiteral("-info"), QStringLiteral(R"({"application":{"platform":"linux","version":"6.4"}})")});
+               QStringLiteral("-info"),
+               QStringLiteral(R"({"application":{"platform":"linux","version":"6.4"}})")});
 }
 
 void DeckHost::startWith(const QStringList& arguments) {
@@ -52,7 +55,9 @@ bool DeckHost::waitForConnection(int timeoutMs) {
 }
 
 // Without a companion connected these do nothing, so a failed start fails its test, not the program.
-void DeckHost::send(const nlohmann::json& message) { sendText(QString::fromStdString(message.dump())); }
+void DeckHost::send(const nlohmann::json& message) {
+    sendText(QString::fromStdString(message.dump()));
+}
 void DeckHost::sendText(const QString& text) {
     if (m_client)
         m_client->sendTextMessage(text);
@@ -66,8 +71,8 @@ void DeckHost::closeConnection() {
         m_client->close();
 }
 
-std::optional<nlohmann::json> DeckHost::waitFor(const std::function<bool(const nlohmann::json&)>& match, size_t from,
-                                                int timeoutMs) {
+std::optional<nlohmann::json> DeckHost::waitFor(const std::function<bool(const nlohmann::json&)>& match,
+                                                size_t from, int timeoutMs) {
     std::optional<nlohmann::json> found;
     waitUntil(
         [&] {
@@ -95,6 +100,8 @@ int DeckHost::waitForExit(int timeoutMs) {
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
 }
 
-QString DeckHost::standardOutput() { return QString::fromUtf8(m_stdout); }
+QString DeckHost::standardOutput() {
+    return QString::fromUtf8(m_stdout);
+}
 
 } // namespace skyvane::test

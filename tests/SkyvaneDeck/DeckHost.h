@@ -1,15 +1,13 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QWebSocket>
 #include <QWebSocketServer>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 namespace skyvane::test {
@@ -41,8 +39,8 @@ public:
     // Frames received so far, parsed (a frame that is not JSON is recorded as a string).
     const std::vector<nlohmann::json>& received() const { return m_received; }
     // The first frame at index >= from that matches; waits up to timeoutMs for it.
-    std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match, size_t from = 0,
-                                          int timeoutMs = 5000);
+    std::optional<nlohmann::json> waitFor(const std::function<bool(const nlohmann::json&)>& match,
+                                          size_t from = 0, int timeoutMs = 5000);
     // Frames at index >= from with this event.
     std::vector<nlohmann::json> events(const std::string& event, size_t from = 0) const;
 

@@ -1,19 +1,17 @@
 #include "tests/SkyvaneDeck/DeckHost.h"
+
+#include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneDeck/DeckTestSupport.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempDir.h"
-
-#include "SkyvaneCore/store/TrackingStore.h"
-
-#include <gtest/gtest.h>
 
 #include <QFile>
 #include <QHostAddress>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,23 +38,30 @@ QImage imageOf(const json& setImage) {
 }
 
 auto eventFor(const std::string& event, const std::string& context) {
-    return [=](const json& m) { return m.is_object() && m.value("event", "") == event && m.value("context", "") == context; };
+    return [=](const json& m) {
+        return m.is_object() && m.value("event", "") == event && m.value("context", "") == context;
+    };
 }
 
 json appear(const std::string& context, const std::optional<std::string>& creator) {
     json settings = json::object();
     if (creator)
         settings["creatorID"] = *creator;
-    return {{"event", "willAppear"}, {"action", "com.mossgateapplications.skyvane.creator"}, {"context", context},
-            {"device", "D1"}, {"payload", {{"settings", settings}, {"coordinates", {{"column", 0}, {"row", 0}}}}}};
+    return {{"event", "willAppear"},
+            {"action", "com.mossgateapplications.skyvane.creator"},
+            {"context", context},
+            {"device", "D1"},
+            {"payload", {{"settings", settings}, {"coordinates", {{"column", 0}, {"row", 0}}}}}};
 }
 
 class DeckHostTest : public ::testing::Test {
 protected:
     DeckHostTest() {
-        m_host.environment().insert("SKYVANE_STATE_FILE", QString::fromStdString(m_store.stateFile().string()));
+        m_host.environment().insert("SKYVANE_STATE_FILE",
+                                    QString::fromStdString(m_store.stateFile().string()));
         m_host.environment().insert("XDG_DATA_HOME", QString::fromStdString((m_dir.path() / "xdg").string()));
-        m_host.environment().insert("XDG_DATA_DIRS", QString::fromStdString((m_dir.path() / "none").string()));
+        m_host.environment().insert("XDG_DATA_DIRS",
+                                    QString::fromStdString((m_dir.path() / "none").string()));
     }
 
     void writeState(double ageSeconds = 0) {
@@ -68,7 +73,8 @@ protected:
         s.creators.push_back(test::entry(kBob, Platform::kick, "bob", "Bob", LiveState::offline, now));
         s.creators.push_back(test::entry(kEve, Platform::twitch, "eve", "Eve", LiveState::live, now));
         s.creators.back().observation.streamURL = "https://evil.example/eve";
-        s.creators.push_back(test::entry(kCid, Platform::youtube, "UCabcdefghijklmnopqrstuv", "Cid", LiveState::live, now));
+        s.creators.push_back(
+            test::entry(kCid, Platform::youtube, "UCabcdefghijklmnopqrstuv", "Cid", LiveState::live, now));
         s.creators.back().observation.avatarURL = m_avatarServer.url("/cid.png");
         m_store.exportSnapshot(s);
     }
@@ -88,7 +94,8 @@ protected:
 TEST_F(DeckHostTest, RegistersThenDrawsKeysAndResendsOnlyLiveOnes) {
     writeState();
     ASSERT_NO_FATAL_FAILURE(startConnected());
-    EXPECT_EQ(m_host.received().front(), json({{"event", "registerPlugin"}, {"uuid", test::DeckHost::kPluginUUID}}));
+    EXPECT_EQ(m_host.received().front(),
+              json({{"event", "registerPlugin"}, {"uuid", test::DeckHost::kPluginUUID}}));
 
     m_host.send(appear("live", kAnn));
     const auto first = m_host.waitFor(eventFor("setImage", "live"));
@@ -97,9 +104,12 @@ TEST_F(DeckHostTest, RegistersThenDrawsKeysAndResendsOnlyLiveOnes) {
     EXPECT_EQ(imageOf(*first).size(), QSize(144, 144));
     const auto title = m_host.waitFor(eventFor("setTitle", "live"));
     ASSERT_TRUE(title);
-    EXPECT_EQ(*title, json({{"event", "setTitle"}, {"context", "live"}, {"payload", {{"title", ""}, {"target", 0}}}}));
-    const auto pulse = m_host.waitFor(
-        [&](const json& m) { return eventFor("setImage", "live")(m) && m["payload"]["image"] != (*first)["payload"]["image"]; });
+    EXPECT_EQ(
+        *title,
+        json({{"event", "setTitle"}, {"context", "live"}, {"payload", {{"title", ""}, {"target", 0}}}}));
+    const auto pulse = m_host.waitFor([&](const json& m) {
+        return eventFor("setImage", "live")(m) && m["payload"]["image"] != (*first)["payload"]["image"];
+    });
     ASSERT_TRUE(pulse) << "a live key changes with its pulse";
     EXPECT_EQ(imageOf(*pulse).size(), QSize(144, 144));
 
@@ -107,7 +117,8 @@ TEST_F(DeckHostTest, RegistersThenDrawsKeysAndResendsOnlyLiveOnes) {
     m_host.send(appear("http-avatar", kCid));
     ASSERT_TRUE(m_host.waitFor(eventFor("setImage", "offline")));
     const size_t mark = m_host.received().size();
-    ASSERT_TRUE(test::waitUntil([&] { return m_host.events("setImage", mark).size() >= 8; })); // two passes or more
+    ASSERT_TRUE(
+        test::waitUntil([&] { return m_host.events("setImage", mark).size() >= 8; })); // two passes or more
     for (const json& m : m_host.events("setImage", mark))
         EXPECT_NE(m["context"], "offline") << "an unchanged key is sent once";
     EXPECT_TRUE(m_avatarServer.requests().empty()) << "an http avatar is never downloaded";
@@ -140,17 +151,16 @@ TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntr
     m_host.environment().insert("QT_QPA_PLATFORM", "xcb");
     writeState();
     ASSERT_NO_FATAL_FAILURE(startConnected());
-    const json expected = {
-        {"event", "sendToPropertyInspector"},
-        {"action", "com.mossgateapplications.skyvane.creator"},
-        {"context", "pi"},
-        {"payload",
-         {{"appAvailable", true},
-          {"creators",
-           {{{"id", kAnn}, {"name", "Ann \u00B7 Twitch"}},
-            {{"id", kBob}, {"name", "Bob \u00B7 Kick"}},
-            {{"id", kEve}, {"name", "Eve \u00B7 Twitch"}},
-            {{"id", kCid}, {"name", "Cid \u00B7 YouTube"}}}}}}};
+    const json expected = {{"event", "sendToPropertyInspector"},
+                           {"action", "com.mossgateapplications.skyvane.creator"},
+                           {"context", "pi"},
+                           {"payload",
+                            {{"appAvailable", true},
+                             {"creators",
+                              {{{"id", kAnn}, {"name", "Ann \u00B7 Twitch"}},
+                               {{"id", kBob}, {"name", "Bob \u00B7 Kick"}},
+                               {{"id", kEve}, {"name", "Eve \u00B7 Twitch"}},
+                               {{"id", kCid}, {"name", "Cid \u00B7 YouTube"}}}}}}};
     m_host.send({{"event", "sendToPlugin"}, {"context", "pi"}, {"payload", {{"command", "openApp"}}}});
     const auto reply = m_host.waitFor(eventFor("sendToPropertyInspector", "pi"));
     ASSERT_TRUE(reply) << "the reply comes even when the app is not installed";
@@ -158,8 +168,8 @@ TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntr
 
     const auto marker = m_dir.path() / "launched";
     const auto script = m_dir.path() / "launch.sh";
-    std::ofstream(script) << "#!/bin/sh\nenv > '" << marker.string() << ".part' && mv '" << marker.string() << ".part' '"
-                          << marker.string() << "'\n";
+    std::ofstream(script) << "#!/bin/sh\nenv > '" << marker.string() << ".part' && mv '" << marker.string()
+                          << ".part' '" << marker.string() << "'\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     std::filesystem::create_directories(m_dir.path() / "xdg" / "applications");
     std::ofstream(m_dir.path() / "xdg" / "applications" / "com.mossgateapplications.skyvane.desktop")
@@ -167,7 +177,8 @@ TEST_F(DeckHostTest, InspectorGetsTheCreatorListAndOpenAppLaunchesTheDesktopEntr
 
     writeState(120);
     const size_t mark = m_host.received().size();
-    m_host.send({{"event", "propertyInspectorDidAppear"}, {"context", "pi"}, {"payload", {{"command", "openApp"}}}});
+    m_host.send(
+        {{"event", "propertyInspectorDidAppear"}, {"context", "pi"}, {"payload", {{"command", "openApp"}}}});
     const auto stale = m_host.waitFor(eventFor("sendToPropertyInspector", "pi"), mark);
     ASSERT_TRUE(stale);
     EXPECT_EQ((*stale)["payload"]["appAvailable"], false);
@@ -202,7 +213,8 @@ TEST_F(DeckHostTest, EndsWithStatusZeroAndTheLineWhenTheConnectionEnds) {
         else
             host.closeConnection();
         EXPECT_EQ(host.waitForExit(), 0);
-        EXPECT_EQ(host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
+        EXPECT_EQ(host.standardOutput(),
+                  "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
     }
 }
 
@@ -223,9 +235,11 @@ TEST_F(DeckHostTest, RunsOffscreenWhateverPlatformItInherits) {
         EXPECT_EQ(imageOf(*image).size(), QSize(144, 144));
         host.closeConnection();
         EXPECT_EQ(host.waitForExit(), 0);
-        EXPECT_EQ(host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
+        EXPECT_EQ(host.standardOutput(),
+                  "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
 
-        const QString preview = QString::fromStdString((m_dir.path() / (std::string(platform) + ".png")).string());
+        const QString preview =
+            QString::fromStdString((m_dir.path() / (std::string(platform) + ".png")).string());
         test::DeckHost previewHost;
         previewHost.environment() = host.environment();
         previewHost.startWith({"--render-preview", preview});
@@ -241,10 +255,12 @@ TEST_F(DeckHostTest, AHostThatNeverAnswersTheHandshakeIsADisconnect) {
     QObject::connect(&silent, &QTcpServer::newConnection, &silent,
                      [&] { accepted.emplace_back(silent.nextPendingConnection()); });
     m_host.environment().insert("SKYVANE_DECK_CONNECT_TIMEOUT_MS", "200");
-    m_host.startWith({"-port", QString::number(silent.serverPort()), "-pluginUUID", "U", "-registerEvent", "r"});
+    m_host.startWith(
+        {"-port", QString::number(silent.serverPort()), "-pluginUUID", "U", "-registerEvent", "r"});
     EXPECT_EQ(m_host.waitForExit(), 0);
     EXPECT_EQ(accepted.size(), 1u) << "the companion reached the listener";
-    EXPECT_EQ(m_host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
+    EXPECT_EQ(m_host.standardOutput(),
+              "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
 }
 
 TEST_F(DeckHostTest, NoHostListeningIsADisconnect) {
@@ -255,7 +271,8 @@ TEST_F(DeckHostTest, NoHostListeningIsADisconnect) {
     }
     m_host.startWith({"-port", QString::number(closedPort), "-pluginUUID", "U", "-registerEvent", "r"});
     EXPECT_EQ(m_host.waitForExit(), 0);
-    EXPECT_EQ(m_host.standardOutput(), "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
+    EXPECT_EQ(m_host.standardOutput(),
+              "Stream Deck disconnected. The companion will restart with Stream Deck.\n");
 }
 
 TEST_F(DeckHostTest, WithoutValidPluginArgumentsItAsksToBeLaunchedByStreamDeck) {
@@ -283,8 +300,11 @@ TEST_F(DeckHostTest, PreviewWritesAKeyImage) {
         QStringList extra;
         bool live;
     };
-    const Case cases[] = {{{}, true}, {{"--state", "live"}, true}, {{"--state", "LIVE"}, false},
-                          {{"--state", "unavailable"}, false}, {{"--state", "offline"}, false}};
+    const Case cases[] = {{{}, true},
+                          {{"--state", "live"}, true},
+                          {{"--state", "LIVE"}, false},
+                          {{"--state", "unavailable"}, false},
+                          {{"--state", "offline"}, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extra.join(' ').toStdString());
         const QString path = QString::fromStdString((m_dir.path() / "preview.png").string());
@@ -299,7 +319,8 @@ TEST_F(DeckHostTest, PreviewWritesAKeyImage) {
         EXPECT_EQ(qRed(border) > 150 && qGreen(border) < 100, c.live);
     }
     test::DeckHost host;
-    host.startWith({"--render-preview", QString::fromStdString((m_dir.path() / "no" / "such" / "k.png").string())});
+    host.startWith(
+        {"--render-preview", QString::fromStdString((m_dir.path() / "no" / "such" / "k.png").string())});
     EXPECT_EQ(host.waitForExit(), 0);
     EXPECT_EQ(host.standardOutput(), "");
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "no"));

@@ -7,7 +7,6 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThread>
-
 #include <stdexcept>
 
 namespace skyvane::test {
@@ -33,8 +32,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-CreatorSnapshot entry(const std::string& id, Platform platform, const std::string& handle, const std::string& name,
-                      LiveState state, TimePoint checkedAt, double ttl) {
+CreatorSnapshot entry(const std::string& id, Platform platform, const std::string& handle,
+                      const std::string& name, LiveState state, TimePoint checkedAt, double ttl) {
     const auto uuid = Uuid::parse(id);
     if (!uuid)
         throw std::invalid_argument("bad test UUID " + id);

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QImage>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,8 +18,8 @@ void ensureGuiApp();
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 
 // A creator with a fixed identity and the given observation, for state files.
-CreatorSnapshot entry(const std::string& id, Platform platform, const std::string& handle, const std::string& name,
-                      LiveState state, TimePoint checkedAt, double ttl = 300);
+CreatorSnapshot entry(const std::string& id, Platform platform, const std::string& handle,
+                      const std::string& name, LiveState state, TimePoint checkedAt, double ttl = 300);
 
 // PNG bytes of a plain image of one colour.
 QByteArray pngOf(const QImage& image);

@@ -33,19 +33,38 @@ TEST(KeyFaceTest, FaceFollowsStateFreshnessAndChoice) {
     const KeyFace annLive{"Ann Live", "Twitch", "LIVE", true, "https://cdn.example/ann.png"};
     const Case cases[] = {
         {"no state", std::nullopt, kAnn, kNow, house},
-        {"stale, creator in it", snapshotAt(addSeconds(kNow, -90)), kAnn, kNow,
+        {"stale, creator in it",
+         snapshotAt(addSeconds(kNow, -90)),
+         kAnn,
+         kNow,
          {"Ann Live", "Twitch", "OPEN APP", false, "https://cdn.example/ann.png"}},
         {"stale, creator not in it", snapshotAt(addSeconds(kNow, -200)), kBob + "X", kNow, house},
-        {"from the future", snapshotAt(addSeconds(kNow, 120)), kAnn, kNow,
+        {"from the future",
+         snapshotAt(addSeconds(kNow, 120)),
+         kAnn,
+         kNow,
          {"Ann Live", "Twitch", "OPEN APP", false, "https://cdn.example/ann.png"}},
-        {"fresh, none chosen", snapshotAt(kNow), "", kNow, {"Skyvane", "Mossgate", "CHOOSE", false, std::nullopt}},
-        {"fresh, removed", snapshotAt(kNow), "0A1B2C3D-0000-4000-8000-0000000000FF", kNow,
+        {"fresh, none chosen",
+         snapshotAt(kNow),
+         "",
+         kNow,
+         {"Skyvane", "Mossgate", "CHOOSE", false, std::nullopt}},
+        {"fresh, removed",
+         snapshotAt(kNow),
+         "0A1B2C3D-0000-4000-8000-0000000000FF",
+         kNow,
          {"Skyvane", "Mossgate", "REMOVED", false, std::nullopt}},
-        {"lower-case id matches nothing", snapshotAt(kNow), "0a1b2c3d-0000-4000-8000-000000000001", kNow,
+        {"lower-case id matches nothing",
+         snapshotAt(kNow),
+         "0a1b2c3d-0000-4000-8000-000000000001",
+         kNow,
          {"Skyvane", "Mossgate", "REMOVED", false, std::nullopt}},
         {"fresh, live 89 s old", snapshotAt(addSeconds(kNow, -89)), kAnn, kNow, annLive},
         {"fresh, offline", snapshotAt(kNow), kBob, kNow, {"Bob", "Kick", "OFFLINE", false, std::nullopt}},
-        {"live result expired", snapshotAt(addSeconds(kNow, 300)), kAnn, addSeconds(kNow, 301),
+        {"live result expired",
+         snapshotAt(addSeconds(kNow, 300)),
+         kAnn,
+         addSeconds(kNow, 301),
          {"Ann Live", "Twitch", "CHECKING STATUS", false, "https://cdn.example/ann.png"}},
     };
     for (const Case& c : cases) {
@@ -61,8 +80,10 @@ TEST(KeyFaceTest, FaceFollowsStateFreshnessAndChoice) {
 
 TEST(KeyFaceTest, LabelsOfEveryStateAreUpperCase) {
     const std::pair<LiveState, const char*> cases[] = {
-        {LiveState::unknown, "CHECKING STATUS"},      {LiveState::notConnected, "CONNECT ACCOUNT"},
-        {LiveState::unsupported, "PROFILE ONLY"},      {LiveState::error, "STATUS UNAVAILABLE"},
+        {LiveState::unknown, "CHECKING STATUS"},
+        {LiveState::notConnected, "CONNECT ACCOUNT"},
+        {LiveState::unsupported, "PROFILE ONLY"},
+        {LiveState::error, "STATUS UNAVAILABLE"},
     };
     for (const auto& [state, label] : cases) {
         Snapshot s;
@@ -80,7 +101,8 @@ TEST(KeyFaceTest, KeyPressLinkIsTheSafeStreamLinkOrTheProfileExactlyAsGiven) {
         std::optional<std::string> link;
     };
     const Case cases[] = {
-        {Platform::twitch, "ann", "https://www.twitch.tv/Ann?Ref=%2Fdeck", "https://www.twitch.tv/Ann?Ref=%2Fdeck"},
+        {Platform::twitch, "ann", "https://www.twitch.tv/Ann?Ref=%2Fdeck",
+         "https://www.twitch.tv/Ann?Ref=%2Fdeck"},
         {Platform::twitch, "ann", std::nullopt, "https://www.twitch.tv/ann"},
         {Platform::twitch, "ann", "https://evil.example/ann", std::nullopt}, // no fallback to the profile
         {Platform::twitch, "ann", "http://www.twitch.tv/ann", std::nullopt},

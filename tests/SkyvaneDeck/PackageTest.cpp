@@ -1,11 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
-
 #include <QProcess>
 #include <QStringList>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -30,10 +27,11 @@ TEST(PackageTest, ZipHasOneRootFolderWithTheExecutableManifestAssetsAndInspector
         EXPECT_TRUE(fields.last().startsWith(root)) << line.toStdString();
         modes[fields.last().mid(root.size())] = fields.first();
     }
-    for (const char* file : {"manifest.json", "Assets/Backgrounds/key.png", "Assets/Avatars/creator-fallback.png",
-                             "Assets/Animations/live-pulse.json", "PropertyInspector/index.html",
-                             "PropertyInspector/inspector.js", "Assets/Icons/plugin.png", "Assets/Icons/plugin@2x.png",
-                             "Assets/Icons/action.png", "Assets/Icons/key.png", "Assets/Icons/category.png"})
+    for (const char* file :
+         {"manifest.json", "Assets/Backgrounds/key.png", "Assets/Avatars/creator-fallback.png",
+          "Assets/Animations/live-pulse.json", "PropertyInspector/index.html",
+          "PropertyInspector/inspector.js", "Assets/Icons/plugin.png", "Assets/Icons/plugin@2x.png",
+          "Assets/Icons/action.png", "Assets/Icons/key.png", "Assets/Icons/category.png"})
         EXPECT_TRUE(modes.count(file)) << file;
     ASSERT_TRUE(modes.count("SkyvaneDeck"));
     EXPECT_TRUE(modes["SkyvaneDeck"].startsWith("-rwx")) << modes["SkyvaneDeck"].toStdString();

@@ -1,14 +1,12 @@
 #include "SkyvaneDeck/StateFileReader.h"
 
+#include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneDeck/DeckTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "SkyvaneCore/store/TrackingStore.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace skyvane {

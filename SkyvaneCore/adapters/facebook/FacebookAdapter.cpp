@@ -1,11 +1,11 @@
 #include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/base/InternetDate.h"
+#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
-#include "SkyvaneCore/base/InternetDate.h"
-#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/model/SafeLink.h"
 
 #include <algorithm>

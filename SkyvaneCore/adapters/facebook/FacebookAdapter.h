@@ -1,8 +1,8 @@
 #pragma once
 
+#include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/http/HTTPRequest.h"
 #include "SkyvaneCore/http/HTTPTransport.h"
-#include "SkyvaneCore/engine/PlatformAdapter.h"
 
 #include <functional>
 #include <memory>

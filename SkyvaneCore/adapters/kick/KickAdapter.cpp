@@ -1,11 +1,11 @@
 #include "SkyvaneCore/adapters/kick/KickAdapter.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/base/Url.h"
 #include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
 #include "SkyvaneCore/model/SafeLink.h"
-#include "SkyvaneCore/base/Url.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "SkyvaneCore/http/HTTPRequest.h"
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/engine/SecretProvider.h"
+#include "SkyvaneCore/http/HTTPRequest.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
 
 #include <cstdint>
 #include <memory>

@@ -24,7 +24,8 @@ ObservationMap TikTokBrowserAdapter::fetch(const std::vector<Creator>& creators,
 }
 
 // A judged page carries the moment its read ended; a failure carries the pass's time.
-Observation TikTokBrowserAdapter::observe(const Creator& creator, TimePoint passTime, std::stop_token stop) const {
+Observation TikTokBrowserAdapter::observe(const Creator& creator, TimePoint passTime,
+                                          std::stop_token stop) const {
     try {
         const auto bytes = m_readPage(tiktokLivePage(creator), Platform::tiktok, stop);
         TikTokPageEvidence evidence;
@@ -37,7 +38,8 @@ Observation TikTokBrowserAdapter::observe(const Creator& creator, TimePoint pass
     } catch (...) {
         Observation o = Observation::make(LiveState::error, passTime, TikTokPageEvidence::kLifetime);
         o.streamURL = creator.profileURL();
-        o.message = "TikTok\u2019s current room could not be verified. Access or page structure may have changed.";
+        o.message =
+            "TikTok\u2019s current room could not be verified. Access or page structure may have changed.";
         return o;
     }
 }

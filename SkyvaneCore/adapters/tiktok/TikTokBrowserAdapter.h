@@ -1,8 +1,8 @@
 #pragma once
 
+#include "SkyvaneCore/base/Time.h"
 #include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/pages/PublicPage.h"
-#include "SkyvaneCore/base/Time.h"
 
 namespace skyvane {
 
@@ -17,7 +17,8 @@ public:
 
     Platform platform() const override { return Platform::tiktok; }
     double interval() const override { return kInterval; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override;
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override;
 
 private:
     Observation observe(const Creator& creator, TimePoint passTime, std::stop_token stop) const;

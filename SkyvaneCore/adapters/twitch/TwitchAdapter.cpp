@@ -1,10 +1,10 @@
 #include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
 
 #include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/base/Url.h"
 #include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
-#include "SkyvaneCore/base/Url.h"
 
 #include <algorithm>
 #include <future>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
+#include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/http/HTTPRequest.h"
 #include "SkyvaneCore/http/HTTPTransport.h"
-#include "SkyvaneCore/engine/PlatformAdapter.h"
-#include "SkyvaneCore/adapters/twitch/TwitchCredentials.h"
 
 #include <map>
 #include <memory>

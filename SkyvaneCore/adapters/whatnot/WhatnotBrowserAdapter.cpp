@@ -51,11 +51,12 @@ double WhatnotBrowserAdapter::lifetime(std::size_t count) {
 
 ObservationMap WhatnotBrowserAdapter::fetch(const std::vector<Creator>& creators, TimePoint now,
                                             std::stop_token stop) const {
-    return fetch(creators, now, [](const Uuid&, const Observation&) {}, std::move(stop));
+    return fetch(
+        creators, now, [](const Uuid&, const Observation&) {}, std::move(stop));
 }
 
-ObservationMap WhatnotBrowserAdapter::fetch(const std::vector<Creator>& creators, TimePoint, const ResultCallback& onResult,
-                                            std::stop_token stop) const {
+ObservationMap WhatnotBrowserAdapter::fetch(const std::vector<Creator>& creators, TimePoint,
+                                            const ResultCallback& onResult, std::stop_token stop) const {
     const double ttl = lifetime(creators.size());
     Completions completions;
     std::vector<std::jthread> reads; // joined on the way out, whatever happens

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "SkyvaneCore/model/CreatorValidation.h"
-#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
-#include "SkyvaneCore/pages/PublicPage.h"
 #include "SkyvaneCore/base/Time.h"
+#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/model/CreatorValidation.h"
+#include "SkyvaneCore/pages/PublicPage.h"
 
 namespace skyvane {
 
@@ -20,7 +20,8 @@ public:
     Platform platform() const override { return Platform::whatnot; }
     double interval() const override { return kInterval; }
 
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override;
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override;
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
                          std::stop_token stop) const override;
 

@@ -1,10 +1,10 @@
 #include "SkyvaneCore/adapters/youtube/YouTubeAdapter.h"
 
+#include "SkyvaneCore/base/Url.h"
 #include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
 #include "SkyvaneCore/model/SafeLink.h"
-#include "SkyvaneCore/base/Url.h"
 
 #include <array>
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "SkyvaneCore/engine/PlatformAdapter.h"
+#include "SkyvaneCore/engine/SecretProvider.h"
 #include "SkyvaneCore/http/HTTPReply.h"
 #include "SkyvaneCore/http/HTTPRequest.h"
 #include "SkyvaneCore/http/HTTPTransport.h"
-#include "SkyvaneCore/engine/PlatformAdapter.h"
-#include "SkyvaneCore/engine/SecretProvider.h"
 
 #include <memory>
 #include <nlohmann/json_fwd.hpp>

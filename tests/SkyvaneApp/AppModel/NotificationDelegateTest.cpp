@@ -1,7 +1,7 @@
 #include "SkyvaneApp/AppModel/NotificationDelegate.h"
 
-#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
 #include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
+#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
 #include "tests/SkyvaneApp/Desktop/TestNotificationServer.h"
 
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
-#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 #include "tests/support/ScriptedPageReader.h"
 #include "tests/support/ScriptedTransport.h"
 

@@ -1,6 +1,6 @@
 // Live alerts through the real notification center and the test notification server.
-#include "tests/SkyvaneApp/AppModelDesktop/DesktopHarness.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "tests/SkyvaneApp/AppModelDesktop/DesktopHarness.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/Gate.h"
 

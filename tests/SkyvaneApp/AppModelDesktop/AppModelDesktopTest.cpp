@@ -1,7 +1,7 @@
 // Wake and session events from logind, and the Twitch connection kept in the real Secret Service.
+#include "SkyvaneApp/Desktop/LogindSessionEvents.h"
 #include "tests/SkyvaneApp/AppModelDesktop/DesktopHarness.h"
 #include "tests/SkyvaneApp/Desktop/FakeLogind.h"
-#include "SkyvaneApp/Desktop/LogindSessionEvents.h"
 #include "tests/support/FakeAdapter.h"
 
 using namespace skyvane;

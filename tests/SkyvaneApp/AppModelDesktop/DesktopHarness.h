@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
-#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
 #include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
+#include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
 #include "tests/SkyvaneApp/Desktop/TestNotificationServer.h"
 
 #include <QSettings>

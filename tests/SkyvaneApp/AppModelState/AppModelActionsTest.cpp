@@ -1,8 +1,7 @@
 // Adding, removing, muting and opening creators.
-#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
-
-#include "SkyvaneCore/store/TrackingStore.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
+#include "SkyvaneCore/store/TrackingStore.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/support/FakeAdapter.h"
 
 #include <fstream>
@@ -87,8 +86,10 @@ TEST_F(AppModelActions, AccountsNotFoundOrNotVerifiedAreNotAdded) {
          "Couldn\u2019t verify @mira on TikTok. The platform may need a connection, block this check, or not "
          "support verification yet. This doesn\u2019t mean the account is missing. Nothing was added."},
         {Platform::youtube, "UCabcdefghijklmnopqrstuv", "",
-         "Couldn\u2019t verify @UCabcdefghijklmnopqrstuv on YouTube. The platform may need a connection, block "
-         "this check, or not support verification yet. This doesn\u2019t mean the account is missing. Nothing "
+         "Couldn\u2019t verify @UCabcdefghijklmnopqrstuv on YouTube. The platform may need a connection, "
+         "block "
+         "this check, or not support verification yet. This doesn\u2019t mean the account is missing. "
+         "Nothing "
          "was added."},
     };
     AppModel& model = h.start();
@@ -203,7 +204,8 @@ TEST_F(AppModelActions, OpenUsesTheStreamLinkElseTheProfileAndRefusesForeignHost
 
     model.open(live);
     model.open(offline);
-    EXPECT_EQ(h.opener->opened(), (std::vector<std::string>{"https://www.twitch.tv/mira", mira.profileURL()}));
+    EXPECT_EQ(h.opener->opened(),
+              (std::vector<std::string>{"https://www.twitch.tv/mira", mira.profileURL()}));
     EXPECT_TRUE(model.message().isNull());
     model.open(foreign);
     EXPECT_EQ(h.opener->opened().size(), 2u);

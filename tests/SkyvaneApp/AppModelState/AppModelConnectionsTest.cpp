@@ -1,14 +1,13 @@
 // Credentials, the Twitch connection and the settings.
-#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
-
 #include "SkyvaneApp/Credentials/CancelledError.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/Gate.h"
 
 #include <QSettings>
 #include <condition_variable>
-#include <mutex>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace skyvane;
 using namespace skyvane::test;
@@ -40,7 +39,8 @@ TEST(AppModelCredentials, SavedTokenIsTrimmedAndUsedByTheNextCheck) {
     Harness h;
     h.save({makeCreator(Platform::kick, "mira")});
     AppModel& model = h.start();
-    h.http->reply(kChannels, 200, R"({"data":[{"broadcaster_user_id":7,"slug":"mira","stream":{"is_live":true}}]})");
+    h.http->reply(kChannels, 200,
+                  R"({"data":[{"broadcaster_user_id":7,"slug":"mira","stream":{"is_live":true}}]})");
 
     bool done = false;
     model.saveCredential("  tok-1 \n", Platform::kick, [&] {
@@ -74,9 +74,10 @@ TEST(AppModelCredentials, FacebookPageIDMustBeNumeric) {
     Harness h;
     AppModel& model = h.start();
     // The rule of a Facebook creator's handle: ASCII digits only, whatever else counts as a number.
-    for (const std::string& page : {std::string("12a"), std::string(101, '1'), std::string(""), std::string(" "),
-                                    std::string("\u0661\u0662\u0663"), std::string("12\u00b2"),
-                                    std::string("\uff11\uff12"), std::string("\u2167")}) {
+    for (const std::string& page :
+         {std::string("12a"), std::string(101, '1'), std::string(""), std::string(" "),
+          std::string("\u0661\u0662\u0663"), std::string("12\u00b2"), std::string("\uff11\uff12"),
+          std::string("\u2167")}) {
         h.await([&](auto done) { model.saveFacebookCredential("tok", QString::fromStdString(page), done); });
         EXPECT_EQ(model.message(), "Enter the numeric Facebook Page ID.") << page;
     }
@@ -86,7 +87,9 @@ TEST(AppModelCredentials, FacebookPageIDMustBeNumeric) {
     EXPECT_EQ(h.secrets->read(kService, "facebook.1234"), "tok");
     EXPECT_EQ(model.message(), "Facebook Page connection updated.");
     model.dismissMessage();
-    h.await([&](auto done) { model.saveFacebookCredential("", QString::fromStdString(std::string(100, '9')), done); });
+    h.await([&](auto done) {
+        model.saveFacebookCredential("", QString::fromStdString(std::string(100, '9')), done);
+    });
     EXPECT_EQ(model.message(), "Facebook Page connection updated.");
     h.await([&](auto done) { model.saveFacebookCredential("", "1234", done); });
     EXPECT_FALSE(h.secrets->read(kService, "facebook.1234"));
@@ -96,7 +99,8 @@ TEST(AppModelTwitch, EmptyClientIDIsStoredAndRefusedWithoutARequest) {
     Harness h;
     AppModel& model = h.start();
     std::vector<QString> lines;
-    QObject::connect(&model, &AppModel::connectionMessageChanged, [&] { lines.push_back(model.connectionMessage()); });
+    QObject::connect(&model, &AppModel::connectionMessageChanged,
+                     [&] { lines.push_back(model.connectionMessage()); });
     model.connectTwitch("  \n");
     EXPECT_TRUE(model.connecting());
     ASSERT_TRUE(waitUntil([&] { return !model.connecting(); }));
@@ -127,7 +131,8 @@ TEST(AppModelTwitch, DisconnectingDuringSignInCancelsItFirst) {
 
     h.http->reply("https://id.twitch.tv/oauth2/device", 200, deviceReply("https://www.twitch.tv/activate"));
     std::vector<QString> lines;
-    QObject::connect(&model, &AppModel::connectionMessageChanged, [&] { lines.push_back(model.connectionMessage()); });
+    QObject::connect(&model, &AppModel::connectionMessageChanged,
+                     [&] { lines.push_back(model.connectionMessage()); });
     model.connectTwitch("cid");
     ASSERT_TRUE(waitUntil([&] { return model.connectionMessage().startsWith("Enter "); }));
     EXPECT_EQ(model.connectionMessage(), "Enter ABCD-EFGH in Twitch. Waiting for approval\u2026");
@@ -184,8 +189,9 @@ TEST(AppModelSettings, DeclinedAlertsStayOffWithTheirText) {
     h.await([&](auto done) { model.setNotifications(true, done); });
     EXPECT_FALSE(model.notificationsEnabled());
     EXPECT_EQ(settingValue("notificationsEnabled"), "false");
-    EXPECT_EQ(model.message(), "Notifications are disabled on your computer. Enable Skyvane in your desktop\u2019s "
-                               "notification settings.");
+    EXPECT_EQ(model.message(),
+              "Notifications are disabled on your computer. Enable Skyvane in your desktop\u2019s "
+              "notification settings.");
 }
 
 TEST(AppModelSettings, LaunchAtLoginFollowsTheLoginItem) {
@@ -290,7 +296,8 @@ public:
 const std::string kDevice = "https://id.twitch.tv/oauth2/device";
 
 std::vector<QString>* recordLines(AppModel& model, std::vector<QString>& lines) {
-    QObject::connect(&model, &AppModel::connectionMessageChanged, [&] { lines.push_back(model.connectionMessage()); });
+    QObject::connect(&model, &AppModel::connectionMessageChanged,
+                     [&] { lines.push_back(model.connectionMessage()); });
     return &lines;
 }
 
@@ -356,9 +363,10 @@ TEST(AppModelTwitch, WithoutABrowserTheSignInShowsTheLinkAndCode) {
     h.http->reply(kDevice, 200, deviceReply("https://www.twitch.tv/activate"));
     model.connectTwitch("cid");
     ASSERT_TRUE(waitUntil([&] { return model.connectionMessage().startsWith("Could not"); }));
-    EXPECT_EQ(model.connectionMessage(), "Could not open your browser: The link opener failed (exit status 3). Open "
-                                         "https://www.twitch.tv/activate and enter ABCD-EFGH there. Waiting for "
-                                         "approval\u2026");
+    EXPECT_EQ(model.connectionMessage(),
+              "Could not open your browser: The link opener failed (exit status 3). Open "
+              "https://www.twitch.tv/activate and enter ABCD-EFGH there. Waiting for "
+              "approval\u2026");
     EXPECT_TRUE(model.connecting()); // still waiting for the approval
     model.cancelTwitchSignIn();
     ASSERT_TRUE(waitUntil([&] { return !model.connecting(); }));
@@ -375,7 +383,8 @@ TEST(AppModelConnectionsRefresh, EachChangeChecksItsPlatformAgain) {
         std::function<void(Harness&, AppModel::Done)> change;
     };
     const std::vector<Case> cases = {
-        {"Kick token", Platform::kick, "mira", [](Harness& h, auto done) { h.model().saveCredential("t", Platform::kick, done); }},
+        {"Kick token", Platform::kick, "mira",
+         [](Harness& h, auto done) { h.model().saveCredential("t", Platform::kick, done); }},
         {"YouTube key removed", Platform::youtube, "UCabcdefghijklmnopqrstuv",
          [](Harness& h, auto done) { h.model().saveCredential("", Platform::youtube, done); }},
         {"Whatnot token", Platform::whatnot, "seller",
@@ -427,7 +436,8 @@ TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
             settings.setValue("notificationsEnabled", c.before);
             settings.sync();
         }
-        const std::filesystem::path file = QSettings("Mossgate Applications", "Skyvane").fileName().toStdString();
+        const std::filesystem::path file =
+            QSettings("Mossgate Applications", "Skyvane").fileName().toStdString();
         AppModel& model = h.start();
         h.block(file);
         int announced = 0;
@@ -436,7 +446,8 @@ TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
         h.await([&](auto done) { c.change(model, done); });
         EXPECT_EQ(c.shown(model), c.before) << c.what;
         EXPECT_GE(announced, 1) << c.what; // the toggle shows the stored value again
-        EXPECT_EQ(model.message(), "Could not save this setting. Check that your settings folder can be written.")
+        EXPECT_EQ(model.message(),
+                  "Could not save this setting. Check that your settings folder can be written.")
             << c.what;
         h.unblock(file);
     }

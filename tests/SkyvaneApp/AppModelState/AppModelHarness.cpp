@@ -96,7 +96,9 @@ Harness::Harness() {
     settings.sync();
 }
 
-Harness::~Harness() { m_model.reset(); }
+Harness::~Harness() {
+    m_model.reset();
+}
 
 AppModel& Harness::start() {
     AppModel::Services services;
@@ -118,9 +120,13 @@ AppModel& Harness::start() {
     return *m_model;
 }
 
-void Harness::save(const std::vector<Creator>& creators) const { TrackingStore(dir.path()).save({creators, {}}); }
+void Harness::save(const std::vector<Creator>& creators) const {
+    TrackingStore(dir.path()).save({creators, {}});
+}
 
-std::vector<Creator> Harness::savedCreators() const { return TrackingStore(dir.path()).load().creators; }
+std::vector<Creator> Harness::savedCreators() const {
+    return TrackingStore(dir.path()).load().creators;
+}
 
 void Harness::block(const std::filesystem::path& file) const {
     std::filesystem::remove(file);
@@ -128,7 +134,9 @@ void Harness::block(const std::filesystem::path& file) const {
     std::ofstream(file / "keep") << "x";
 }
 
-void Harness::unblock(const std::filesystem::path& file) const { std::filesystem::remove_all(file); }
+void Harness::unblock(const std::filesystem::path& file) const {
+    std::filesystem::remove_all(file);
+}
 
 void Harness::turn() {
     const int before = timer->scheduled();

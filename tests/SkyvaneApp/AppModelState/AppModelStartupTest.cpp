@@ -1,8 +1,7 @@
 // Start-up, the loop, refresh results and live alerts.
-#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
-
 #include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/store/TrackingStore.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/Gate.h"
 
@@ -29,7 +28,8 @@ std::string bytesOf(const std::filesystem::path& path) {
 // Kick creators answer as `live` says for their handle; session "s-" + the counter's value.
 struct LiveKick {
     std::shared_ptr<std::atomic<int>> session = std::make_shared<std::atomic<int>>(1);
-    std::shared_ptr<std::map<std::string, Observation>> extra = std::make_shared<std::map<std::string, Observation>>();
+    std::shared_ptr<std::map<std::string, Observation>> extra =
+        std::make_shared<std::map<std::string, Observation>>();
     std::shared_ptr<FakeAdapter> adapter;
     std::shared_ptr<Gate> gate;
 
@@ -37,14 +37,15 @@ struct LiveKick {
         if (gated)
             gate = std::make_shared<Gate>();
         adapter = std::make_shared<FakeAdapter>(
-            Platform::kick, 60, [live, s = session, extra = extra, g = gate](const std::vector<Creator>& creators,
-                                                                            TimePoint now, std::stop_token) {
+            Platform::kick, 60,
+            [live, s = session, extra = extra, g = gate](const std::vector<Creator>& creators, TimePoint now,
+                                                         std::stop_token) {
                 if (g)
                     g->arriveAndWait();
                 ObservationMap map;
                 for (const auto& c : creators) {
-                    Observation o = Observation::make(live.count(c.handle) ? LiveState::live : LiveState::offline,
-                                                      now, 180);
+                    Observation o = Observation::make(
+                        live.count(c.handle) ? LiveState::live : LiveState::offline, now, 180);
                     if (auto it = extra->find(c.handle); it != extra->end()) {
                         o = it->second;
                         o.checkedAt = now;
@@ -100,8 +101,9 @@ TEST(AppModelStartup, SavedCreatorsShowAsCheckingWithTheirAvatar) {
         EXPECT_EQ(entry.observation.checkedAt, h.now());
         EXPECT_EQ(entry.observation.expiresAt, addSeconds(h.now(), 180));
         EXPECT_EQ(entry.observation.avatarURL, creator.avatarURL);
-        EXPECT_FALSE(entry.observation.displayName || entry.observation.streamURL || entry.observation.title ||
-                     entry.observation.sessionID || entry.observation.noLiveShowDetected);
+        EXPECT_FALSE(entry.observation.displayName || entry.observation.streamURL ||
+                     entry.observation.title || entry.observation.sessionID ||
+                     entry.observation.noLiveShowDetected);
     }
 }
 
@@ -197,7 +199,8 @@ TEST(AppModelStartup, StorageErrorOfAPassIsShownThenClearedByTheNextCleanResult)
     h.block(h.trackingFile());
     h.await([&](auto done) { model.refresh(true, done); });
     ASSERT_TRUE(model.message().startsWith("Could not save tracking")) << model.message().toStdString();
-    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::offline); // published all the same
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state,
+              LiveState::offline); // published all the same
 
     h.unblock(h.trackingFile());
     h.advance(61);
@@ -231,8 +234,7 @@ TEST(AppModelAlerts, OneNotificationPerLiveSession) {
     EXPECT_EQ(alert.content.title, "Mira is live");
     EXPECT_EQ(alert.content.body, "Finals");
     EXPECT_TRUE(alert.content.sound);
-    EXPECT_EQ(alert.content.userInfo,
-              (QVariantMap{{"url", "https://kick.com/mira"}, {"platform", "kick"}}));
+    EXPECT_EQ(alert.content.userInfo, (QVariantMap{{"url", "https://kick.com/mira"}, {"platform", "kick"}}));
     EXPECT_EQ(model.liveCount(), 1);
 
     h.advance(61);
@@ -250,7 +252,8 @@ TEST(AppModelAlerts, OneNotificationPerLiveSession) {
 TEST(AppModelAlerts, PlainAlertNamesTheCreatorAndPlatform) {
     Harness h;
     enableAlerts();
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [] { return std::string("9"); }));
+    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60,
+                                                answerAll(LiveState::live, [] { return std::string("9"); }));
     const Creator sam = makeCreator(Platform::twitch, "sam", "Sam K");
     h.adapters = {twitch};
     h.save({sam});
@@ -307,9 +310,9 @@ TEST(AppModelState, ListPutsLiveFirstThenNamesAndCountsOnlyAlertedLive) {
     LiveKick kick({"bob", "alice", "zed"});
     Creator zed = makeCreator(Platform::kick, "zed");
     zed.notifications = false;
-    const std::vector<Creator> saved = {makeCreator(Platform::kick, "sam1", "Sam"), makeCreator(Platform::kick, "bob"),
-                                        zed, makeCreator(Platform::kick, "sam2", "Sam"),
-                                        makeCreator(Platform::kick, "alice", "Alice")};
+    const std::vector<Creator> saved = {
+        makeCreator(Platform::kick, "sam1", "Sam"), makeCreator(Platform::kick, "bob"), zed,
+        makeCreator(Platform::kick, "sam2", "Sam"), makeCreator(Platform::kick, "alice", "Alice")};
     h.adapters = {kick.adapter};
     h.save(saved);
     AppModel& model = h.start();
@@ -330,7 +333,8 @@ TEST(AppModelStartup, UnreadableWatchlistIsExplainedByEveryActionUntilCheckAgain
     h.adapters = {kick};
     AppModel& model = h.start();
     const QString why = model.loadProblem();
-    ASSERT_TRUE(why.startsWith("Could not read saved creators. Your file was preserved. ")) << why.toStdString();
+    ASSERT_TRUE(why.startsWith("Could not read saved creators. Your file was preserved. "))
+        << why.toStdString();
 
     const Creator mira = makeCreator(Platform::kick, "mira");
     const CreatorSnapshot row{mira, Observation::make(LiveState::offline, h.now(), 180)};

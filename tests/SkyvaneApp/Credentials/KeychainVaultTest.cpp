@@ -1,8 +1,9 @@
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
+
 #include "SkyvaneApp/Credentials/Utf8Lossy.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ TEST(KeychainVault, StoreFailuresBecomeVaultErrorsWithTheirStatus) {
     store->failWith(secretStatus::kDenied);
     const std::string text = "Keyring access failed (-25293). Check this app\u2019s keyring permission.";
     const std::function<void()> calls[] = {[&] { vault.read("kick"); }, [&] { vault.string("kick"); },
-                                           [&] { vault.write("new", "kick"); }, [&] { vault.remove("kick"); }};
+                                           [&] { vault.write("new", "kick"); },
+                                           [&] { vault.remove("kick"); }};
     for (const auto& call : calls) {
         try {
             call();
@@ -66,13 +68,13 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubsequence) {
         {std::string("a\0b", 3), std::string("a\0b", 3)},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"},
         {"\xFF", r},
-        {"a\xE2\x82", "a" + r},                // truncated at the end: one replacement
-        {"\xE2\x82z", r + "z"},                // truncated in the middle
-        {"\xC0\xAF", r + r},                   // overlong lead: each byte alone
-        {"\xED\xA0\x80", r + r + r},           // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
-        {"\xF0\x9F\x98", r},                   // three of four
-        {"\x80\x80", r + r},                   // stray continuations
+        {"a\xE2\x82", "a" + r},              // truncated at the end: one replacement
+        {"\xE2\x82z", r + "z"},              // truncated in the middle
+        {"\xC0\xAF", r + r},                 // overlong lead: each byte alone
+        {"\xED\xA0\x80", r + r + r},         // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r}, // above U+10FFFF
+        {"\xF0\x9F\x98", r},                 // three of four
+        {"\x80\x80", r + r},                 // stray continuations
     };
     for (const auto& c : cases)
         EXPECT_EQ(decodeUtf8Lossy(c.in), c.out) << "input of " << c.in.size() << " bytes";

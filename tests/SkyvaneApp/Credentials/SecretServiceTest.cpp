@@ -1,18 +1,17 @@
 // The vault on the real Secret Service; run through with-secret-service (keyring or none).
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "SkyvaneApp/Desktop/LibsecretStore.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
-
-#include <gtest/gtest.h>
-#include <libsecret/secret.h>
+#include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "SkyvaneCore/http/AdapterError.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
+#include <libsecret/secret.h>
 #include <random>
 
 namespace skyvane {
@@ -36,7 +35,8 @@ std::size_t itemCount(const std::string& account) {
     GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
     g_hash_table_insert(attributes, const_cast<char*>("service"), const_cast<char*>(kService));
     g_hash_table_insert(attributes, const_cast<char*>("account"), const_cast<char*>(account.c_str()));
-    GList* items = secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, &error);
+    GList* items =
+        secret_service_search_sync(service, nullptr, attributes, SECRET_SEARCH_ALL, nullptr, &error);
     const std::size_t n = g_list_length(items);
     g_list_free_full(items, g_object_unref);
     if (error)
@@ -53,7 +53,8 @@ std::vector<std::string> filesHolding(const std::string& needle) {
     if (!root)
         return {"(no SKYVANE_SECRET_ROOT)"};
     namespace fs = std::filesystem;
-    for (const auto& entry : fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
+    for (const auto& entry :
+         fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied)) {
         if (!entry.is_regular_file())
             continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -112,11 +113,13 @@ private:
             g_variant_get(session, "(v&o)", &output, &path);
             GVariant* secret = g_variant_new(
                 "(o@ay@ays)", path, g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
-                g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, std::strlen(password), 1), "text/plain");
+                g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, password, std::strlen(password), 1),
+                "text/plain");
             done = g_dbus_connection_call_sync(
                 bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
                 "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
-                g_variant_new("(o@(oayays))", g_dbus_proxy_get_object_path(G_DBUS_PROXY(m_collection)), secret),
+                g_variant_new("(o@(oayays))", g_dbus_proxy_get_object_path(G_DBUS_PROXY(m_collection)),
+                              secret),
                 nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
             g_variant_unref(output);
         }
@@ -148,8 +151,8 @@ protected:
     KeychainVault vault{kService, std::make_shared<LibsecretStore>()};
 };
 
-#define REQUIRE_MODE(m)                                                                                     \
-    if (mode() != (m))                                                                                     \
+#define REQUIRE_MODE(m)                                                                                      \
+    if (mode() != (m))                                                                                       \
     GTEST_SKIP() << "needs the " m " bus"
 
 TEST_F(SecretServiceTest, TextAndRawBytesRoundTrip) {

@@ -2,9 +2,9 @@
 
 #include "SkyvaneApp/Credentials/CancelledError.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
-#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 #include "SkyvaneApp/Credentials/Sleeper.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 
 #include <functional>
 #include <memory>

@@ -1,14 +1,13 @@
 // One real round of sign-in and refresh: CurlTransport against a loopback OAuth server.
+#include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "SkyvaneCore/http/CurlTransport.h"
 #include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
-#include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "tests/support/LoopbackHttpServer.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 namespace skyvane {
@@ -85,7 +84,8 @@ TEST(TwitchAuthLoopback, SignsInAndRefreshesThroughCurl) {
     EXPECT_EQ(nlohmann::json::parse(*vault.read("twitch")).get<TwitchCredentials>(), renewed);
     const auto all = server.requests();
     ASSERT_EQ(all.size(), 7u);
-    EXPECT_EQ(all[5].body, "client_id=loopback-client&grant_type=refresh_token&refresh_token=loopback-refresh-1");
+    EXPECT_EQ(all[5].body,
+              "client_id=loopback-client&grant_type=refresh_token&refresh_token=loopback-refresh-1");
     EXPECT_EQ(all[6].headers.at("authorization"), "OAuth loopback-access-2");
 }
 

@@ -1,16 +1,15 @@
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/DecodeError.h"
-#include "SkyvaneCore/model/InputError.h"
-#include "SkyvaneCore/http/TransportError.h"
-#include "tests/SkyvaneApp/Credentials/TwitchAuthHarness.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
-
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/http/TransportError.h"
+#include "SkyvaneCore/model/InputError.h"
+#include "tests/SkyvaneApp/Credentials/TwitchAuthHarness.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 namespace skyvane {
@@ -26,9 +25,13 @@ using test::ClockedTransport;
 constexpr const char* kService = "com.mossgateapplications.skyvane";
 const std::string kBase = "https://id.twitch.tv";
 
-HTTPReply reply(int status, std::string body) { return HTTPReply{std::move(body), status, {}}; }
+HTTPReply reply(int status, std::string body) {
+    return HTTPReply{std::move(body), status, {}};
+}
 
-std::string pathOf(const HTTPRequest& r) { return r.url.substr(kBase.size()); }
+std::string pathOf(const HTTPRequest& r) {
+    return r.url.substr(kBase.size());
+}
 
 std::string authorization(const HTTPRequest& r) {
     for (const auto& [name, value] : r.headers)
@@ -38,9 +41,11 @@ std::string authorization(const HTTPRequest& r) {
 }
 
 std::string deviceJson(long long interval, long long expiresIn) {
-    return nlohmann::json{{"device_code", "dc"}, {"user_code", "ABCD-EFGH"},
+    return nlohmann::json{{"device_code", "dc"},
+                          {"user_code", "ABCD-EFGH"},
                           {"verification_uri", "https://www.twitch.tv/activate"},
-                          {"interval", interval}, {"expires_in", expiresIn}}
+                          {"interval", interval},
+                          {"expires_in", expiresIn}}
         .dump();
 }
 
@@ -79,7 +84,9 @@ std::string serviceText(int status) {
     return "The platform could not complete the check (HTTP " + std::to_string(status) + ").";
 }
 
-HTTPReply unreachable() { throw TransportError(TransportError::Kind::failed, "Could not reach Twitch."); }
+HTTPReply unreachable() {
+    throw TransportError(TransportError::Kind::failed, "Could not reach Twitch.");
+}
 
 // Holds the first secret-store call of one kind until released, as a pending unlock prompt does.
 class HeldStoreCall {
@@ -198,7 +205,7 @@ TEST_P(TwitchAuthPolling, WaitsAtLeastFiveSecondsAndSlowsDownByFive) {
     EXPECT_EQ(sleeper->sleeps(), c.sleeps);
 
     const auto sent = http->sent();
-    ASSERT_EQ(sent.size(), c.pending.size() + 3); // device, polls, validation
+    ASSERT_EQ(sent.size(), c.pending.size() + 3);              // device, polls, validation
     EXPECT_EQ(secondsBetween(start, sent[1].at), c.sleeps[0]); // first poll one interval after the call
     EXPECT_EQ(sent[1].request.body, "client_id=cid&device_code=dc&grant_type=urn%3Aietf%3Aparams%3Aoauth%3A"
                                     "grant-type%3Adevice_code&scopes=");
@@ -213,10 +220,10 @@ const std::string kPendingError = R"({"error":"authorization_pending"})";
 const std::string kSlowMessage = R"({"message":"slow_down"})";
 const std::string kSlowError = R"({"error":"slow_down","message":null})";
 
-INSTANTIATE_TEST_SUITE_P(Intervals, TwitchAuthPolling,
-                         ::testing::Values(PollCase{1, {kPendingMessage}, {5, 5}},
-                                           PollCase{7, {kPendingError}, {7, 7}},
-                                           PollCase{5, {kSlowMessage, kPendingError, kSlowError}, {5, 10, 10, 15}}));
+INSTANTIATE_TEST_SUITE_P(
+    Intervals, TwitchAuthPolling,
+    ::testing::Values(PollCase{1, {kPendingMessage}, {5, 5}}, PollCase{7, {kPendingError}, {7, 7}},
+                      PollCase{5, {kSlowMessage, kPendingError, kSlowError}, {5, 10, 10, 15}}));
 
 TEST_F(TwitchAuthTest, PollingEndsAtTheDeadline) {
     const struct {
@@ -228,7 +235,8 @@ TEST_F(TwitchAuthTest, PollingEndsAtTheDeadline) {
         SCOPED_TRACE(c.expiresIn);
         http = std::make_shared<ClockedTransport>(clock);
         sleeper = std::make_shared<test::VirtualSleeper>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer([](const HTTPRequest&) { return reply(400, kPendingError); });
         const TimePoint start = clock->now();
         const DeviceCode code{"dc", "U", "https://www.twitch.tv/activate", 5, c.expiresIn};
@@ -259,7 +267,8 @@ TEST_F(TwitchAuthTest, PollingErrorsEndTheSignInWithoutStoring) {
         std::string body;
         std::string text;
     } cases[] = {
-        {400, R"({"status":400,"message":"access_denied"})", "The platform could not complete the check (HTTP 400)."},
+        {400, R"({"status":400,"message":"access_denied"})",
+         "The platform could not complete the check (HTTP 400)."},
         {400, R"({"message":"expired_token"})", "The platform could not complete the check (HTTP 400)."},
         {400, R"(["authorization_pending"])", "The platform returned an unexpected response."},
         {400, "Bad Request", "The platform returned an unexpected response."},
@@ -307,8 +316,9 @@ TEST_F(TwitchAuthTest, CancellingTheSignInStoresNothing) {
 TEST_F(TwitchAuthTest, SignInReportsProgressAndStopsWhenTheCodeIsRefused) {
     std::vector<std::string> events;
     scriptDeviceFlow(5, 1800, {});
-    TwitchAuth::SignInProgress progress{[&] { events.push_back("requesting:" + std::to_string(http->sent().size())); },
-                                        [&](const DeviceCode& c) { events.push_back("code:" + c.user_code); }};
+    TwitchAuth::SignInProgress progress{
+        [&] { events.push_back("requesting:" + std::to_string(http->sent().size())); },
+        [&](const DeviceCode& c) { events.push_back("code:" + c.user_code); }};
     auth.signIn("cid", progress);
     EXPECT_EQ(events, (std::vector<std::string>{"requesting:0", "code:ABCD-EFGH"}));
     EXPECT_TRUE(auth.connected());
@@ -333,7 +343,8 @@ TEST_F(TwitchAuthTest, ImportTrimsValidatesAndStoresWithoutRefreshToken) {
     EXPECT_EQ(http->sent().size(), 1u);
 
     auth.disconnect();
-    http->answer([](const HTTPRequest&) { return reply(401, R"({"status":401,"message":"invalid access token"})"); });
+    http->answer(
+        [](const HTTPRequest&) { return reply(401, R"({"status":401,"message":"invalid access token"})"); });
     EXPECT_STREQ(thrown<AdapterError>([&] { auth.importToken("cid", ""); }).what(),
                  "Access expired or was denied. Reconnect in Settings.");
     EXPECT_EQ(authorization(http->sent().back().request), "OAuth ");
@@ -395,7 +406,8 @@ TEST_F(TwitchAuthTest, CredentialsRefreshWhenCloseToExpiry) {
         SCOPED_TRACE(c.expiresIn.value_or(-1));
         storeItem({"cid", "at", "rt"});
         http = std::make_shared<ClockedTransport>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer([&](const HTTPRequest& r) {
             if (pathOf(r) == "/oauth2/token")
                 return reply(200, c.refreshReply);
@@ -409,7 +421,8 @@ TEST_F(TwitchAuthTest, CredentialsRefreshWhenCloseToExpiry) {
         if (c.refreshes) {
             EXPECT_EQ(paths(), (std::vector<std::string>{"GET /oauth2/validate", "POST /oauth2/token",
                                                          "GET /oauth2/validate"}));
-            EXPECT_EQ(http->sent()[1].request.body, "client_id=cid&grant_type=refresh_token&refresh_token=rt");
+            EXPECT_EQ(http->sent()[1].request.body,
+                      "client_id=cid&grant_type=refresh_token&refresh_token=rt");
         } else {
             EXPECT_EQ(paths(), std::vector<std::string>{"GET /oauth2/validate"});
         }
@@ -419,9 +432,11 @@ TEST_F(TwitchAuthTest, CredentialsRefreshWhenCloseToExpiry) {
 TEST_F(TwitchAuthTest, TokensWithoutRefreshTokenCannotBeRenewed) {
     for (const auto& validation : {reply(401, "{}"), reply(200, validJson("cid", 120))}) {
         storeItem({"cid", "pasted", std::nullopt});
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer([&](const HTTPRequest&) { return validation; });
-        EXPECT_EQ(thrown<AdapterError>([&] { fresh.credentials(); }).kind(), AdapterError::Kind::unauthorized);
+        EXPECT_EQ(thrown<AdapterError>([&] { fresh.credentials(); }).kind(),
+                  AdapterError::Kind::unauthorized);
     }
     EXPECT_EQ(paths(), (std::vector<std::string>{"GET /oauth2/validate", "GET /oauth2/validate"}));
 }
@@ -443,9 +458,11 @@ TEST_F(TwitchAuthTest, OtherValidationFailuresPassThroughAndLeaveTheStateAsItWas
         SCOPED_TRACE(k.text);
         storeItem(c);
         http = std::make_shared<ClockedTransport>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         bool failing = true;
-        http->answer([&](const HTTPRequest&) { return failing ? k.validation() : reply(200, validJson("cid")); });
+        http->answer(
+            [&](const HTTPRequest&) { return failing ? k.validation() : reply(200, validJson("cid")); });
 
         EXPECT_EQ(errorText([&] { fresh.credentials(); }), k.text); // stored, nothing validated yet
         failing = false;
@@ -477,7 +494,8 @@ TEST_F(TwitchAuthTest, RefreshFailuresKeepTheOldPair) {
         SCOPED_TRACE(k.text);
         storeItem(old);
         http = std::make_shared<ClockedTransport>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer([&](const HTTPRequest& r) {
             return pathOf(r) == "/oauth2/token" ? k.refresh() : reply(401, "{}");
         });
@@ -537,7 +555,8 @@ TEST_F(TwitchAuthTest, ErrorTextsNeverCarryTheTokens) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
         vault.write(cases[i].item, "twitch");
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer(cases[i].answer);
         const auto text = errorText([&] { fresh.credentials(); });
         EXPECT_NE(text, "(nothing thrown)");
@@ -588,7 +607,7 @@ TEST_F(TwitchAuthTest, ResultsOfASupersededConnectionAreDiscarded) {
         Then then;
         During during;
         std::optional<std::string> refreshToken; // of the pair in flight
-        std::function<HTTPReply()> answer;      // to the request in flight
+        std::function<HTTPReply()> answer;       // to the request in flight
     } cases[] = {
         {Then::disconnect, During::validation, "rt", [] { return reply(200, validJson("cid")); }},
         {Then::disconnect, During::validation, std::nullopt, [] { return reply(401, "{}"); }},
@@ -617,7 +636,8 @@ TEST_F(TwitchAuthTest, ResultsOfASupersededConnectionAreDiscarded) {
         storeItem({"cid", "old", c.refreshToken});
         http = std::make_shared<ClockedTransport>(clock);
         sleeper = std::make_shared<test::VirtualSleeper>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         const auto supersede = [&] {
             if (c.then == Then::disconnect)
                 fresh.disconnect();
@@ -698,7 +718,8 @@ TEST_F(TwitchAuthTest, ACachedAnswerNeverWaitsOnTheSecretStore) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.held);
         storeItem(c);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         http->answer([](const HTTPRequest&) { return reply(200, validJson("cid")); });
         ASSERT_EQ(fresh.credentials(), c);
 
@@ -759,7 +780,10 @@ TEST_F(TwitchAuthTest, RefreshedPairIsKeptUnlessItsValidationRefusesIt) {
         bool kept;
     } cases[] = {
         {[] { return reply(503, ""); }, true},
-        {[]() -> HTTPReply { throw TransportError(TransportError::Kind::timedOut, "The request timed out."); }, true},
+        {[]() -> HTTPReply {
+             throw TransportError(TransportError::Kind::timedOut, "The request timed out.");
+         },
+         true},
         {[] { return reply(401, "{}"); }, false},
         {[] { return reply(403, "{}"); }, false},
     };
@@ -767,7 +791,8 @@ TEST_F(TwitchAuthTest, RefreshedPairIsKeptUnlessItsValidationRefusesIt) {
         const TwitchCredentials old{"cid", "old", "r0"};
         storeItem(old);
         http = std::make_shared<ClockedTransport>(clock);
-        TwitchAuth fresh(vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
+        TwitchAuth fresh(
+            vault, http, [cl = clock] { return cl->now(); }, sleeper, kBase);
         bool newValid = false;
         http->answer([&](const HTTPRequest& r) {
             if (pathOf(r) == "/oauth2/token")

@@ -25,7 +25,8 @@ public slots:
         QMutexLocker lock(&m_mutex);
         const auto found = m_values.constFind(group + QLatin1Char(' ') + key);
         if (found == m_values.constEnd()) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("Requested setting not found"));
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("Requested setting not found"));
             return {};
         }
         // Read's answer: a variant holding the value's variant.
@@ -101,7 +102,9 @@ TEST_F(DesktopReducedMotionTest, ReadsTheDesktopsSettingAtStart) {
     }
 }
 
-TEST_F(DesktopReducedMotionTest, WithoutAPortalAnimationsStayOn) { EXPECT_FALSE(readAtStart()); }
+TEST_F(DesktopReducedMotionTest, WithoutAPortalAnimationsStayOn) {
+    EXPECT_FALSE(readAtStart());
+}
 
 TEST_F(DesktopReducedMotionTest, FollowsTheDesktopsChanges) {
     startPortal({{kGnome, true}});
@@ -114,7 +117,8 @@ TEST_F(DesktopReducedMotionTest, FollowsTheDesktopsChanges) {
     announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
     ASSERT_TRUE(waitUntil([&] { return changes == 1; }));
     EXPECT_TRUE(motion.reduced());
-    announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"), QStringLiteral("Adwaita"));
+    announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("gtk-theme"),
+             QStringLiteral("Adwaita"));
     announce(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), true);
     ASSERT_TRUE(waitUntil([&] { return changes == 2; }));
     EXPECT_FALSE(motion.reduced());

@@ -2,7 +2,6 @@
 
 #include "tests/SkyvaneApp/Desktop/BusTestSupport.h"
 #include "tests/SkyvaneApp/Desktop/TestNotificationServer.h"
-
 #include "tests/support/TempDir.h"
 
 #include <QDBusMessage>
@@ -237,7 +236,8 @@ namespace {
 // A center whose calls give up after a short while, over the same private bus.
 std::unique_ptr<FreedesktopNotificationCenter> quickCenter(const std::filesystem::path& file = {}) {
     return std::make_unique<FreedesktopNotificationCenter>(
-        QDBusConnection::sessionBus(), FreedesktopNotificationCenter::Options{.callTimeoutMs = 300, .deliveredFile = file, .now = {}});
+        QDBusConnection::sessionBus(),
+        FreedesktopNotificationCenter::Options{.callTimeoutMs = 300, .deliveredFile = file, .now = {}});
 }
 
 } // namespace
@@ -251,8 +251,10 @@ TEST_F(FreedesktopNotificationCenterTest, AuthorizationHasThreeOutcomes) {
         QString text;
     } cases[] = {
         {"answers", std::nullopt, O::granted, {}},
-        {"refuses this application", std::pair<QString, QString>{"org.freedesktop.DBus.Error.AccessDenied", "No."},
-         O::denied, {}},
+        {"refuses this application",
+         std::pair<QString, QString>{"org.freedesktop.DBus.Error.AccessDenied", "No."},
+         O::denied,
+         {}},
         {"breaks", std::pair<QString, QString>{"org.example.Broken", "The server is broken."}, O::failed,
          "The server is broken."},
     };

@@ -91,7 +91,8 @@ TEST(ProcessUrlOpener, ReportsAnOpenerThatIsMissingOrFails) {
     for (const auto& c : cases) {
         ProcessUrlOpener opener(c.program, {});
         std::optional<std::optional<std::string>> outcome;
-        opener.openReporting("https://www.twitch.tv/mira", [&](std::optional<std::string> f) { outcome = f; });
+        opener.openReporting("https://www.twitch.tv/mira",
+                             [&](std::optional<std::string> f) { outcome = f; });
         ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); })) << c.program;
         EXPECT_EQ(*outcome, c.failure) << c.program;
     }

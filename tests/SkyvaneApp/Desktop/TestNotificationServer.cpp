@@ -54,9 +54,10 @@ QString NotificationServerObject::GetServerInformation(QString& vendor, QString&
         }
         if (m_stalled) {
             setDelayedReply(true);
-            m_held.emplace_back(connection(), message().createReply(QVariantList{QStringLiteral("test-notification-server"),
-                                                                QStringLiteral("Skyvane tests"), QStringLiteral("1"),
-                                                                QStringLiteral("1.2")}));
+            m_held.emplace_back(connection(), message().createReply(
+                                                  QVariantList{QStringLiteral("test-notification-server"),
+                                                               QStringLiteral("Skyvane tests"),
+                                                               QStringLiteral("1"), QStringLiteral("1.2")}));
             return {};
         }
     }

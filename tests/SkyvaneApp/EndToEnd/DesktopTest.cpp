@@ -85,7 +85,8 @@ std::vector<Window> appWindows() {
 }
 
 // Lets the event loop run until `found` gives a value, for up to `seconds`.
-template <class T> std::optional<T> waitFor(const std::function<std::optional<T>()>& found, double seconds = 15) {
+template <class T>
+std::optional<T> waitFor(const std::function<std::optional<T>()>& found, double seconds = 15) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < seconds * 1000) {
@@ -112,7 +113,9 @@ std::optional<Window> windowNamed(const QString& name, int minWidth = 300) {
     return std::nullopt;
 }
 
-std::optional<Window> popover() { return windowNamed("Skyvane"); }
+std::optional<Window> popover() {
+    return windowNamed("Skyvane");
+}
 
 void click(const QPoint& at) {
     run("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
@@ -153,10 +156,12 @@ protected:
     // A user who has been through the welcome window, with `creators` profile-only creators.
     void seed(int creators) {
         fs::create_directories(config() / "Mossgate Applications");
-        std::ofstream(config() / "Mossgate Applications" / "Skyvane.conf") << "[General]\nhasOpenedSkyvane=true\n";
+        std::ofstream(config() / "Mossgate Applications" / "Skyvane.conf")
+            << "[General]\nhasOpenedSkyvane=true\n";
         SavedTracking saved;
         for (int i = 0; i < creators; ++i)
-            saved.creators.push_back(Creator::create(Uuid::random(), Platform::poshmark, "closet" + std::to_string(i),
+            saved.creators.push_back(Creator::create(Uuid::random(), Platform::poshmark,
+                                                     "closet" + std::to_string(i),
                                                      "Closet " + std::to_string(i), true));
         TrackingStore(data() / "Mossgate Applications" / "Skyvane").save(saved);
     }

@@ -1,9 +1,10 @@
 #include "SkyvaneApp/Views/AddCreatorForm.h"
+
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <QComboBox>
-#include <QImage>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +15,9 @@
 namespace skyvane::test {
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 class AddCreatorFormTest : public ::testing::Test {
 protected:

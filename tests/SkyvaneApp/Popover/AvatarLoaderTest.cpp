@@ -1,4 +1,5 @@
 #include "SkyvaneApp/Views/AvatarLoader.h"
+
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
+#include "SkyvaneApp/Views/CreatorRow.h"
+
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/AvatarView.h"
-#include "SkyvaneApp/Views/CreatorRow.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
@@ -57,19 +58,16 @@ TEST_P(CreatorRowStatus, ShowsLabelColourAndCheckedLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(States, CreatorRowStatus,
-                         ::testing::Values(StatusCase{LiveState::live, true, false, "LIVE", true, true},
-                                           StatusCase{LiveState::live, false, false, "Live · muted", false, true},
-                                           StatusCase{LiveState::offline, true, false, "Offline", false, true},
-                                           StatusCase{LiveState::unknown, true, false, "Checking status", false, false},
-                                           StatusCase{LiveState::notConnected, true, false, "Connect account", false,
-                                                      false},
-                                           StatusCase{LiveState::unsupported, true, false, "Profile only", false,
-                                                      false},
-                                           StatusCase{LiveState::error, true, false, "Status unavailable", false,
-                                                      false},
-                                           StatusCase{LiveState::offline, true, true, "No live show detected", false,
-                                                      true}));
+INSTANTIATE_TEST_SUITE_P(
+    States, CreatorRowStatus,
+    ::testing::Values(StatusCase{LiveState::live, true, false, "LIVE", true, true},
+                      StatusCase{LiveState::live, false, false, "Live · muted", false, true},
+                      StatusCase{LiveState::offline, true, false, "Offline", false, true},
+                      StatusCase{LiveState::unknown, true, false, "Checking status", false, false},
+                      StatusCase{LiveState::notConnected, true, false, "Connect account", false, false},
+                      StatusCase{LiveState::unsupported, true, false, "Profile only", false, false},
+                      StatusCase{LiveState::error, true, false, "Status unavailable", false, false},
+                      StatusCase{LiveState::offline, true, true, "No live show detected", false, true}));
 
 TEST_F(CreatorRowTest, TitleWinsOverMessageAndNeitherLeavesNoThirdLine) {
     CreatorSnapshot both = entry("Ada", Platform::twitch, LiveState::live);
@@ -184,7 +182,8 @@ TEST_P(CreatorRowLink, ChoosesObservationThenCreatorHttpsOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Links, CreatorRowLink,
-    ::testing::Values(LinkCase{"https://cdn.example/a.png", "https://cdn.example/b.png", "https://cdn.example/a.png"},
+    ::testing::Values(LinkCase{"https://cdn.example/a.png", "https://cdn.example/b.png",
+                               "https://cdn.example/a.png"},
                       LinkCase{nullptr, "https://cdn.example/b.png", "https://cdn.example/b.png"},
                       LinkCase{"http://cdn.example/a.png", "https://cdn.example/b.png", ""},
                       LinkCase{nullptr, "http://cdn.example/b.png", ""},

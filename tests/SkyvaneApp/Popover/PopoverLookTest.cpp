@@ -1,12 +1,12 @@
 // How the popover looks: text sizes in layout pixels, a header that keeps its height, the accent
 // buttons, and no text cut off.
+#include "SkyvaneApp/Desktop/UrlOpener.h"
 #include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
-#include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Views/TrackerView.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 #include "tests/SkyvaneApp/ViewChecks.h"
-#include "SkyvaneApp/Views/TrackerView.h"
 
 #include <QComboBox>
 #include <QFontInfo>

@@ -1,7 +1,7 @@
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
-#include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Desktop/UrlOpener.h"
+#include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/TrackerView.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "SkyvaneCore/model/CreatorSnapshot.h"
-#include "SkyvaneCore/http/HTTPTransport.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
+#include "SkyvaneCore/http/HTTPTransport.h"
+#include "SkyvaneCore/model/CreatorSnapshot.h"
 
 #include <QString>
 #include <functional>

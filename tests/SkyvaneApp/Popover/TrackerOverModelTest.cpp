@@ -1,17 +1,17 @@
 #include "SkyvaneApp/Views/AddCreatorForm.h"
 #include "SkyvaneApp/Views/CreatorRow.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
-#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "SkyvaneApp/Views/TrackerView.h"
+#include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 
 #include <QAction>
-#include <filesystem>
-#include <fstream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace skyvane::test {
@@ -33,7 +33,8 @@ protected:
 };
 
 TEST_F(TrackerOverModelTest, SavedCreatorsShowInTheModelsOrderAndOpenTheirProfile) {
-    harness.save({makeCreator(Platform::whatnot, "zed", "Zed"), makeCreator(Platform::whatnot, "ada", "Ada")});
+    harness.save(
+        {makeCreator(Platform::whatnot, "zed", "Zed"), makeCreator(Platform::whatnot, "ada", "Ada")});
     TrackerView view(harness.start());
     const auto list = rows(view);
     ASSERT_EQ(list.size(), 2u);

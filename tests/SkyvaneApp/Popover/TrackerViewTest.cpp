@@ -1,10 +1,10 @@
 #include "SkyvaneApp/Views/TrackerView.h"
 
+#include "SkyvaneApp/Desktop/UrlOpener.h"
 #include "SkyvaneApp/Views/AddCreatorForm.h"
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/CreatorRow.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
-#include "SkyvaneApp/Desktop/UrlOpener.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
@@ -147,8 +147,10 @@ TEST_F(TrackerViewTest, ListGivesWayWhenTheColumnWouldOutgrowItsLimit) {
     source->text = "Could not add that creator.";
     emit source->messageChanged();
     view->setAdding(true);
-    auto columnHeight = [this] { return view->hasHeightForWidth() ? view->heightForWidth(TrackerView::kWidth)
-                                                                   : view->sizeHint().height(); };
+    auto columnHeight = [this] {
+        return view->hasHeightForWidth() ? view->heightForWidth(TrackerView::kWidth)
+                                         : view->sizeHint().height();
+    };
     auto* area = child<QScrollArea>("creatorList");
     ASSERT_EQ(area->height(), 360);
     const int full = columnHeight();
@@ -169,7 +171,8 @@ TEST_F(TrackerViewTest, ListGivesWayWhenTheColumnWouldOutgrowItsLimit) {
 
 TEST_F(TrackerViewTest, RowsFollowTheModelsOrderAndClickOpens) {
     make();
-    publish({entry("Zed", Platform::twitch, LiveState::live), entry("Ada", Platform::whatnot, LiveState::offline),
+    publish({entry("Zed", Platform::twitch, LiveState::live),
+             entry("Ada", Platform::whatnot, LiveState::offline),
              entry("Bo", Platform::kick, LiveState::unknown)},
             1);
     const auto list = child<QScrollArea>("creatorList")->widget()->findChildren<CreatorRow*>();
@@ -306,8 +309,10 @@ TEST_F(TrackerViewTest, ColumnKeepsItsWidthAndFitsItsContent) {
     EXPECT_GE(view->height(), view->minimumSizeHint().height());
     for (QWidget* part : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (!part->isHidden()) {
-            EXPECT_LE(part->geometry().right(), TrackerView::kWidth) << part->metaObject()->className() << " " << part->objectName().toStdString();
-            EXPECT_LE(part->minimumSizeHint().width(), TrackerView::kWidth) << part->metaObject()->className() << " " << part->objectName().toStdString();
+            EXPECT_LE(part->geometry().right(), TrackerView::kWidth)
+                << part->metaObject()->className() << " " << part->objectName().toStdString();
+            EXPECT_LE(part->minimumSizeHint().width(), TrackerView::kWidth)
+                << part->metaObject()->className() << " " << part->objectName().toStdString();
         }
 }
 

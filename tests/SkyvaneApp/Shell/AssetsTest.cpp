@@ -1,9 +1,9 @@
 #include "SkyvaneApp/Shell/AppAssets.h"
+#include "SkyvaneApp/Shell/StatusFrames.h"
 #include "SkyvaneApp/Views/FallbackAvatar.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
-#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 #include "tests/SkyvaneApp/ColorContrast.h"
-#include "SkyvaneApp/Shell/StatusFrames.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 
 #include <QColor>
 #include <QFile>
@@ -31,8 +31,8 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
         bool mask;
     };
     for (const Case& c : {Case{"AppIcon/app-icon", 512, false}, Case{"AppIcon/app-icon", 64, false},
-                          Case{"Avatars/creator-fallback", 58, false}, Case{"Avatars/creator-fallback", 44, false},
-                          Case{"MenuBar/status", 18, true}}) {
+                          Case{"Avatars/creator-fallback", 58, false},
+                          Case{"Avatars/creator-fallback", 44, false}, Case{"MenuBar/status", 18, true}}) {
         SCOPED_TRACE(c.name);
         const QIcon icon = AppAssets::image(c.name, c.size);
         const QPixmap one = icon.pixmap(QSize(c.size, c.size), 1.0);
@@ -41,7 +41,8 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
         EXPECT_EQ(icon.pixmap(QSize(c.size, c.size), 2.0).size(), QSize(2 * c.size, 2 * c.size));
         EXPECT_EQ(icon.isMask(), c.mask);
         // What a window's icon is made of on X11.
-        EXPECT_EQ(icon.availableSizes(), (QList<QSize>{QSize(c.size, c.size), QSize(2 * c.size, 2 * c.size)}));
+        EXPECT_EQ(icon.availableSizes(),
+                  (QList<QSize>{QSize(c.size, c.size), QSize(2 * c.size, 2 * c.size)}));
         // Drawn into a painter as into a pixmap, and as often as asked.
         QPixmap painted(c.size, c.size);
         painted.fill(Qt::transparent);
@@ -50,7 +51,9 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
             icon.paint(&painter, painted.rect());
         }
         EXPECT_EQ(painted.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                  icon.pixmap(QSize(c.size, c.size), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+                  icon.pixmap(QSize(c.size, c.size), 1.0)
+                      .toImage()
+                      .convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 }
 
@@ -98,7 +101,8 @@ TEST(AppAssets, MissingPictureIsEmptyOfTheAskedSize) {
 }
 
 TEST(AppAssets, AnimationFilesAreBuiltIn) {
-    for (const char* file : {"Animations/menu-bar-live-pulse.json", "Animations/menu-bar-checking-pulse.json"}) {
+    for (const char* file :
+         {"Animations/menu-bar-live-pulse.json", "Animations/menu-bar-checking-pulse.json"}) {
         QFile f(AppAssets::path(file));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << file;
         EXPECT_NE(StatusFrames::opacities(f.readAll()), (std::vector<double>{})) << file;

@@ -1,4 +1,5 @@
 #include "SkyvaneApp/Shell/LaunchPlan.h"
+
 #include "SkyvaneApp/Shell/PopoverPlacement.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,8 @@ TEST(LaunchPlan, FlagsAndFirstRunDecideTheWindow) {
         {{"SkyvaneApp", "--status-animation-testing"}, true, false, W::none},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString() + (c.hasOpened ? " (opened before)" : " (first run)"));
+        SCOPED_TRACE(c.arguments.join(' ').toStdString() +
+                     (c.hasOpened ? " (opened before)" : " (first run)"));
         const LaunchPlan plan = LaunchPlan::from(c.arguments, c.hasOpened);
         EXPECT_EQ(plan.selfTest, c.selfTest);
         EXPECT_EQ(plan.window, c.window);
@@ -57,7 +59,8 @@ TEST(PopoverPlacement, StaysBesideItsAnchorAndOnScreen) {
         EXPECT_EQ(PopoverPlacement::position(c.anchor, popover, screen), c.expected) << c.what;
 
     // A second screen to the right, and a popover taller than the screen.
-    EXPECT_EQ(PopoverPlacement::position({2000, 0, 24, 24}, popover, {1920, 0, 1280, 1024}), QPoint(1920, 28));
+    EXPECT_EQ(PopoverPlacement::position({2000, 0, 24, 24}, popover, {1920, 0, 1280, 1024}),
+              QPoint(1920, 28));
     EXPECT_EQ(PopoverPlacement::position({100, 100, 24, 24}, QSize(300, 2000), screen), QPoint(0, 0));
 }
 

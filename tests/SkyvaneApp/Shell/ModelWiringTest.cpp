@@ -1,8 +1,8 @@
 // The tray item over a real model (on fakes): it follows the published snapshot and checking
 // state, and opening the popover forces a check.
+#include "SkyvaneApp/Shell/StatusBarController.h"
 #include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/SkyvaneApp/Shell/ShellFakes.h"
-#include "SkyvaneApp/Shell/StatusBarController.h"
 #include "tests/support/FakeAdapter.h"
 
 #include <QApplication>
@@ -16,16 +16,18 @@ namespace {
 class ModelWiringTest : public ::testing::Test {
 protected:
     ModelWiringTest() {
-        adapter = std::make_shared<test::FakeAdapter>(Platform::twitch, 60, [this](const auto& creators, TimePoint now, std::stop_token) {
-            ObservationMap map;
-            for (const auto& c : creators)
-                map[c.id] = Observation::make(answer, now, 180);
-            return map;
-        });
+        adapter = std::make_shared<test::FakeAdapter>(
+            Platform::twitch, 60, [this](const auto& creators, TimePoint now, std::stop_token) {
+                ObservationMap map;
+                for (const auto& c : creators)
+                    map[c.id] = Observation::make(answer, now, 180);
+                return map;
+            });
         harness.adapters = {adapter};
         Creator muted = test::makeCreator(Platform::twitch, "bravo");
         muted.notifications = false;
-        harness.save({test::makeCreator(Platform::twitch, "alpha"), muted, test::makeCreator(Platform::twitch, "charlie")});
+        harness.save({test::makeCreator(Platform::twitch, "alpha"), muted,
+                      test::makeCreator(Platform::twitch, "charlie")});
         model = &harness.start();
         StatusBarController::Options options;
         options.timer = std::make_unique<test::FakePulseTimer>(pulse);

@@ -5,8 +5,8 @@
 #include "SkyvaneApp/Shell/StatusSelfTest.h"
 #include "SkyvaneCore/base/Time.h"
 
-#include <QImage>
 #include <QIcon>
+#include <QImage>
 #include <memory>
 #include <string>
 #include <vector>

@@ -1,6 +1,7 @@
-#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 #include "SkyvaneApp/Shell/StatusBarController.h"
+
 #include "SkyvaneApp/Shell/StatusPopover.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,8 @@ TEST_F(StatusBarControllerTest, DisplayStates) {
         {-4, false, false, true, true, false}, // never negative
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "count " << c.count << " checking " << c.checking << " reduced " << c.reduced);
+        SCOPED_TRACE(testing::Message()
+                     << "count " << c.count << " checking " << c.checking << " reduced " << c.reduced);
         systemReduced = c.reduced;
         controller->setChecking(c.checking);
         controller->setCount(c.count);
@@ -178,9 +180,9 @@ TEST_F(StatusBarControllerTest, EveryLeftClickTogglesThePopoverAndTheMenuClickCl
         QSystemTrayIcon::ActivationReason reason;
         bool shownAfter;
     } clicks[] = {
-        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::DoubleClick, false},
-        {QSystemTrayIcon::DoubleClick, true},  {QSystemTrayIcon::Context, false},
-        {QSystemTrayIcon::Trigger, true},      {QSystemTrayIcon::MiddleClick, true},
+        {QSystemTrayIcon::Trigger, true},     {QSystemTrayIcon::DoubleClick, false},
+        {QSystemTrayIcon::DoubleClick, true}, {QSystemTrayIcon::Context, false},
+        {QSystemTrayIcon::Trigger, true},     {QSystemTrayIcon::MiddleClick, true},
         {QSystemTrayIcon::Trigger, false},
     };
     int i = 0;
@@ -253,10 +255,12 @@ QAction* action(const QMenu* menu, const QString& title) {
 TEST_F(StatusBarControllerTest, MenuItems) {
     QMenu* menu = controller->menu();
     EXPECT_EQ(controller->item()->contextMenu(), menu);
-    EXPECT_EQ(titles(menu), (QStringList{"Check now", QString::fromUtf8("Settings\u2026"), "Help", "-", "Quit Skyvane"}));
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Check now", QString::fromUtf8("Settings\u2026"), "Help", "-", "Quit Skyvane"}));
     QAction* help = action(menu, "Help");
     ASSERT_TRUE(help && help->menu());
-    EXPECT_EQ(titles(help->menu()), (QStringList{"Getting started", QString::fromUtf8("Whatnot terms\u2026")}));
+    EXPECT_EQ(titles(help->menu()),
+              (QStringList{"Getting started", QString::fromUtf8("Whatnot terms\u2026")}));
     for (const QAction* a : menu->actions())
         EXPECT_TRUE(a->shortcut().isEmpty());
 

@@ -1,5 +1,6 @@
-#include "SkyvaneApp/Shell/PopoverPlacement.h"
 #include "SkyvaneApp/Shell/StatusPopover.h"
+
+#include "SkyvaneApp/Shell/PopoverPlacement.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -11,8 +12,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
@@ -56,9 +57,8 @@ protected:
     int closedFromOutside = 0;
 
     StatusPopoverTest() {
-        QObject::connect(&popover, &StatusPopover::hidden, [this](bool fromOutside) {
-            closedFromOutside += fromOutside ? 1 : 0;
-        });
+        QObject::connect(&popover, &StatusPopover::hidden,
+                         [this](bool fromOutside) { closedFromOutside += fromOutside ? 1 : 0; });
     }
     ~StatusPopoverTest() override {
         if (QWidget* popup = QApplication::activePopupWidget())
@@ -152,13 +152,13 @@ TEST_F(StatusPopoverTest, APressInAnotherWindowClosesItAndReachesThatWindow) {
     ASSERT_TRUE(popover.isVisible());
 
     // A press on the tray icon is left to the tray's own click.
-    QMouseEvent onTray(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(505, 5), Qt::LeftButton, Qt::LeftButton,
-                       Qt::NoModifier);
+    QMouseEvent onTray(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(505, 5), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(other.windowHandle(), &onTray);
     EXPECT_TRUE(popover.isVisible());
 
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(30, 30), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(30, 30), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(other.windowHandle(), &press);
     EXPECT_FALSE(popover.isVisible());
     EXPECT_EQ(other.presses, 2);

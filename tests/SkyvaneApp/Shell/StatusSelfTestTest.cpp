@@ -1,6 +1,7 @@
-#include "tests/SkyvaneApp/Shell/ShellFakes.h"
-#include "SkyvaneApp/Shell/StatusBarController.h"
 #include "SkyvaneApp/Shell/StatusSelfTest.h"
+
+#include "SkyvaneApp/Shell/StatusBarController.h"
+#include "tests/SkyvaneApp/Shell/ShellFakes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -89,7 +90,8 @@ TEST(StatusSelfTest, ATrayIconThatGoesAwayFailsStableClickTarget) {
 
 TEST(StatusSelfTest, ExitsWithZeroOnlyForAWrittenReportWithoutFailures) {
     const QJsonObject passed{{"failures", QJsonArray{}}, {"ticks", 62}, {"clicks", 6}, {"frames", 4}};
-    const QJsonObject failed{{"failures", QJsonArray{"Popover opens"}}, {"ticks", 62}, {"clicks", 6}, {"frames", 4}};
+    const QJsonObject failed{
+        {"failures", QJsonArray{"Popover opens"}}, {"ticks", 62}, {"clicks", 6}, {"frames", 4}};
     const QJsonObject noList{{"ticks", 62}, {"clicks", 6}, {"frames", 4}};
     const struct {
         const char* what;
@@ -107,7 +109,8 @@ TEST(StatusSelfTest, ExitsWithZeroOnlyForAWrittenReportWithoutFailures) {
 }
 
 TEST(StatusSelfTest, ReportIsPrettyJsonWithoutTrailingLineBreak) {
-    const QJsonObject report{{"failures", QJsonArray{"Timer cadence"}}, {"ticks", 3}, {"clicks", 6}, {"frames", 4}};
+    const QJsonObject report{
+        {"failures", QJsonArray{"Timer cadence"}}, {"ticks", 3}, {"clicks", 6}, {"frames", 4}};
     const QByteArray text = StatusSelfTest::reportText(report);
     EXPECT_FALSE(text.endsWith('\n'));
     EXPECT_TRUE(text.contains("\n    \"clicks\": 6"));

@@ -1,7 +1,6 @@
-#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
-
 #include "SkyvaneApp/Views/SettingsView.h"
 #include "SkyvaneApp/Views/WelcomeView.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QAction>
 #include <QMenu>

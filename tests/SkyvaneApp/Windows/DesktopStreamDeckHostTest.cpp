@@ -1,4 +1,5 @@
 #include "SkyvaneApp/Views/DesktopStreamDeckHost.h"
+
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -46,9 +47,11 @@ TEST_F(DesktopStreamDeckHostTest, NothingInstalledIsNotFound) {
 
 TEST_F(DesktopStreamDeckHostTest, FindsTheDesktopEntryInTheUsersFolderFirst) {
     touch("system/applications/opendeck.desktop");
-    EXPECT_EQ(DesktopStreamDeckHost().locate(), QString::fromUtf8(path("system/applications/opendeck.desktop")));
+    EXPECT_EQ(DesktopStreamDeckHost().locate(),
+              QString::fromUtf8(path("system/applications/opendeck.desktop")));
     touch("home/applications/opendeck.desktop");
-    EXPECT_EQ(DesktopStreamDeckHost().locate(), QString::fromUtf8(path("home/applications/opendeck.desktop")));
+    EXPECT_EQ(DesktopStreamDeckHost().locate(),
+              QString::fromUtf8(path("home/applications/opendeck.desktop")));
 }
 
 TEST_F(DesktopStreamDeckHostTest, FallsBackToTheProgramOnPath) {

@@ -1,7 +1,6 @@
-#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
-
 #include "SkyvaneApp/Views/DeveloperConnectionsView.h"
 #include "SkyvaneApp/Views/DisclosureGroup.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +39,9 @@ TEST_F(DeveloperConnectionsTest, WithEveryFieldEmptyOnlyTheRemoveButtonsForOneAc
     };
     for (const auto& [text, on] : expected)
         EXPECT_EQ(enabled(view, text), on) << text.toStdString();
-    for (const char* secure : {"Approved seller API access token", "Access token for this client ID",
-                               "Approved access token for this Page", "YouTube Data API key", "Kick access token"})
+    for (const char* secure :
+         {"Approved seller API access token", "Access token for this client ID",
+          "Approved access token for this Page", "YouTube Data API key", "Kick access token"})
         EXPECT_EQ(field(view, secure)->echoMode(), QLineEdit::Password) << secure;
     for (const char* plain : {"Public client ID", "Numeric Page ID"})
         EXPECT_EQ(field(view, plain)->echoMode(), QLineEdit::Normal) << plain;
@@ -59,7 +59,8 @@ TEST_F(DeveloperConnectionsTest, FacebookSaveEmptiesTheTokenAndKeepsThePageID) {
     ASSERT_TRUE(enabled(view, QStringLiteral("Save connection")));
 
     buttonNamed(&view, QStringLiteral("Save connection"))->click();
-    ASSERT_TRUE(waitUntil([&] { return field(view, "Approved access token for this Page")->text().isEmpty(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return field(view, "Approved access token for this Page")->text().isEmpty(); }));
     EXPECT_EQ(field(view, "Numeric Page ID")->text(), QStringLiteral("12345"));
     EXPECT_EQ(h.secrets->read(kVault, "facebook.12345"), std::optional<std::string>("page-token"));
     EXPECT_EQ(h.model().message(), QStringLiteral("Facebook Page connection updated."));
@@ -89,11 +90,12 @@ TEST_P(CredentialSaveTest, SaveHandsTheTextOnAndEmptiesTheFieldRemoveDeletes) {
     waitUntil([&] { return !h.model().refreshing(); });
 }
 
-INSTANTIATE_TEST_SUITE_P(Accounts, CredentialSaveTest,
-                         ::testing::Values(SaveCase{"Approved seller API access token", "Save seller token",
-                                                    "Remove seller token", "whatnot"},
-                                           SaveCase{"YouTube Data API key", "Save key", "Remove key", "youtube"},
-                                           SaveCase{"Kick access token", "Save token", "Remove token", "kick"}));
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, CredentialSaveTest,
+    ::testing::Values(SaveCase{"Approved seller API access token", "Save seller token", "Remove seller token",
+                               "whatnot"},
+                      SaveCase{"YouTube Data API key", "Save key", "Remove key", "youtube"},
+                      SaveCase{"Kick access token", "Save token", "Remove token", "kick"}));
 
 TEST_F(DeveloperConnectionsTest, BlankTokenCountsAsTypedAndIsEmptiedAfterTheSave) {
     WindowsHarness h(options(true));

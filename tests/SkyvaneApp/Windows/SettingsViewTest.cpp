@@ -1,7 +1,7 @@
-#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
+#include "SkyvaneApp/Views/SettingsView.h"
 
 #include "SkyvaneApp/Views/DeveloperConnectionsView.h"
-#include "SkyvaneApp/Views/SettingsView.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,7 +24,9 @@ SettingsView* shownSettings(WindowsHarness& h) {
     return window ? window->findChild<SettingsView*>() : nullptr;
 }
 
-QLabel* labelNamed(QWidget* root, const char* name) { return root->findChild<QLabel*>(QString::fromLatin1(name)); }
+QLabel* labelNamed(QWidget* root, const char* name) {
+    return root->findChild<QLabel*>(QString::fromLatin1(name));
+}
 
 struct SectionsCase {
     const char* name;
@@ -43,31 +45,49 @@ TEST_P(SettingsSectionsTest, FormHoldsTheSectionsOfTheBuildInOrder) {
     SettingsView* view = shownSettings(h);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(sectionTitles(view), c.sections);
-    EXPECT_EQ(labelNamed(view, "trackingAvailability")->text(),
-              QStringLiteral("Build your watchlist without a creator cap. Checks run in the background and each "
-                             "result appears as it\u2019s ready. Available now: ") + c.platforms + QStringLiteral("."));
-    EXPECT_EQ(labelNamed(view, "plannedPlatforms")->text(),
-              QStringLiteral("More platforms are planned. ") + c.platforms +
-                  QStringLiteral(" tracking is available today; other platform alerts are not included in this "
-                                 "release."));
+    EXPECT_EQ(
+        labelNamed(view, "trackingAvailability")->text(),
+        QStringLiteral("Build your watchlist without a creator cap. Checks run in the background and each "
+                       "result appears as it\u2019s ready. Available now: ") +
+            c.platforms + QStringLiteral("."));
+    EXPECT_EQ(
+        labelNamed(view, "plannedPlatforms")->text(),
+        QStringLiteral("More platforms are planned. ") + c.platforms +
+            QStringLiteral(" tracking is available today; other platform alerts are not included in this "
+                           "release."));
     EXPECT_EQ(view->developerSections() != nullptr, c.developerTools);
     EXPECT_EQ(hasButton(view, QStringLiteral("Save seller token")), c.developerTools);
     EXPECT_EQ(hasButton(view, QStringLiteral("Validate and save")), c.developerTools);
 }
 
-const std::vector<QString> kPlain = {"", "Live tracking", "", "Other connections", "Stream Deck \u00B7 Optional", ""};
-const std::vector<QString> kTwitch = {"", "Live tracking", "", "Twitch", "Other connections",
-                                      "Stream Deck \u00B7 Optional", ""};
-const std::vector<QString> kDeveloper = {"", "Live tracking", "", "Other connections", "Live shopping",
-                                         "Twitch \u00B7 Official API", "Experimental connections",
-                                         "Stream Deck \u00B7 Optional", ""};
-const std::vector<QString> kBoth = {"", "Live tracking", "", "Twitch", "Other connections", "Live shopping",
-                                    "Twitch \u00B7 Official API", "Experimental connections",
-                                    "Stream Deck \u00B7 Optional", ""};
+const std::vector<QString> kPlain = {
+    "", "Live tracking", "", "Other connections", "Stream Deck \u00B7 Optional", ""};
+const std::vector<QString> kTwitch = {
+    "", "Live tracking", "", "Twitch", "Other connections", "Stream Deck \u00B7 Optional", ""};
+const std::vector<QString> kDeveloper = {"",
+                                         "Live tracking",
+                                         "",
+                                         "Other connections",
+                                         "Live shopping",
+                                         "Twitch \u00B7 Official API",
+                                         "Experimental connections",
+                                         "Stream Deck \u00B7 Optional",
+                                         ""};
+const std::vector<QString> kBoth = {"",
+                                    "Live tracking",
+                                    "",
+                                    "Twitch",
+                                    "Other connections",
+                                    "Live shopping",
+                                    "Twitch \u00B7 Official API",
+                                    "Experimental connections",
+                                    "Stream Deck \u00B7 Optional",
+                                    ""};
 
 INSTANTIATE_TEST_SUITE_P(Builds, SettingsSectionsTest,
                          ::testing::Values(SectionsCase{"Plain", false, "", kPlain, "Whatnot"},
-                                           SectionsCase{"BuiltInTwitch", false, "abc", kTwitch, "Whatnot and Twitch"},
+                                           SectionsCase{"BuiltInTwitch", false, "abc", kTwitch,
+                                                        "Whatnot and Twitch"},
                                            SectionsCase{"Developer", true, "", kDeveloper, "Whatnot"},
                                            SectionsCase{"Both", true, "abc", kBoth, "Whatnot and Twitch"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -81,7 +101,8 @@ TEST_F(SettingsViewTest, TogglesShowTheModelAndHandFlipsToIt) {
     WindowsHarness h;
     SettingsView* view = shownSettings(h);
     auto* launch = qobject_cast<QCheckBox*>(buttonNamed(view, QStringLiteral("Launch at login")));
-    auto* notify = qobject_cast<QCheckBox*>(buttonNamed(view, QStringLiteral("Notify me when a creator goes live")));
+    auto* notify =
+        qobject_cast<QCheckBox*>(buttonNamed(view, QStringLiteral("Notify me when a creator goes live")));
     auto* shows = qobject_cast<QCheckBox*>(buttonNamed(view, QStringLiteral("Check for live shows")));
     ASSERT_TRUE(launch && notify && shows);
     EXPECT_FALSE(launch->isChecked() || notify->isChecked() || shows->isChecked());
@@ -148,7 +169,8 @@ TEST_F(SettingsViewTest, TwitchSectionFollowsSignInAndAlwaysUsesTheBuiltInClient
     SettingsView* view = shownSettings(h);
     auto* section = view->findChild<QWidget*>(QStringLiteral("twitchSection"));
     ASSERT_NE(section, nullptr);
-    EXPECT_TRUE(hasLabel(section, QStringLiteral("Connect your Twitch account to follow your favorite streamers.")));
+    EXPECT_TRUE(
+        hasLabel(section, QStringLiteral("Connect your Twitch account to follow your favorite streamers.")));
     view->findChild<QLineEdit*>(QStringLiteral("Public client ID"))->setText(QStringLiteral("developer-id"));
 
     buttonNamed(section, QStringLiteral("Connect Twitch"))->click();

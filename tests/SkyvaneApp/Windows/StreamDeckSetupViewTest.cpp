@@ -1,7 +1,7 @@
-#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
 
 #include "SkyvaneApp/Views/SettingsView.h"
-#include "SkyvaneApp/Views/StreamDeckSetupView.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QFile>
 #include <QLabel>
@@ -63,9 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"NoHost", false, true, true, "Get Stream Deck software", false, std::nullopt, false, true},
         SheetCase{"Installs", true, true, true, "Install companion", true, std::nullopt, true, false},
         SheetCase{"NoPackage", true, false, true, "Install companion", true,
-                  QStringLiteral("This build doesn\u2019t include the companion installer yet."), false, false},
+                  QStringLiteral("This build doesn\u2019t include the companion installer yet."), false,
+                  false},
         SheetCase{"Refused", true, true, false, "Install companion", true,
-                  QStringLiteral("Couldn\u2019t open the installer. Open Stream Deck, then try again."), true, false}),
+                  QStringLiteral("Couldn\u2019t open the installer. Open Stream Deck, then try again."), true,
+                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StreamDeckSetupViewTest, ALaterSuccessfulOpenTakesTheFailureBack) {

@@ -1,7 +1,7 @@
-#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
+#include "SkyvaneApp/Views/WelcomeView.h"
 
 #include "SkyvaneApp/Views/MossgateCredit.h"
-#include "SkyvaneApp/Views/WelcomeView.h"
+#include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -29,10 +29,11 @@ TEST_P(WelcomeAvailabilityTest, NamesThePlatformsOfTheBuild) {
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, WelcomeAvailabilityTest,
-                         ::testing::Values(AvailabilityCase{"", "No creator cap. Available now: Whatnot. More"},
-                                           AvailabilityCase{"abc123", "No creator cap. Available now: Whatnot and "
-                                                                      "Twitch. More"}));
+INSTANTIATE_TEST_SUITE_P(
+    Builds, WelcomeAvailabilityTest,
+    ::testing::Values(AvailabilityCase{"", "No creator cap. Available now: Whatnot. More"},
+                      AvailabilityCase{"abc123", "No creator cap. Available now: Whatnot and "
+                                                 "Twitch. More"}));
 
 TEST(WelcomeViewTest, ShowsItsTextsAsPlainText) {
     clearSettings();
@@ -41,7 +42,8 @@ TEST(WelcomeViewTest, ShowsItsTextsAsPlainText) {
     EXPECT_EQ(view.width(), 470);
     for (const QString& text :
          {QStringLiteral("Be there when it starts."),
-          QStringLiteral("Catch favorite conversations, opening deals and steals, or a seller\u2019s live giveaways."),
+          QStringLiteral(
+              "Catch favorite conversations, opening deals and steals, or a seller\u2019s live giveaways."),
           QStringLiteral("Keep working. A notification brings you back when a creator goes live."),
           QStringLiteral("Your list starts empty. Add only the creators you want to follow.")})
         EXPECT_TRUE(hasLabel(&view, text)) << text.toStdString();

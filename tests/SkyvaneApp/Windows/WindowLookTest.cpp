@@ -2,9 +2,9 @@
 #include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/DisclosureGroup.h"
 #include "SkyvaneApp/Views/SettingsView.h"
-#include "tests/SkyvaneApp/ViewChecks.h"
 #include "SkyvaneApp/Views/StreamDeckSetupView.h"
 #include "SkyvaneApp/Views/WelcomeView.h"
+#include "tests/SkyvaneApp/ViewChecks.h"
 #include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QCheckBox>

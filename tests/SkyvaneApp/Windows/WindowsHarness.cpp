@@ -32,7 +32,8 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-[[maybe_unused]] const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+[[maybe_unused]] const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 class IdleLoopTimer : public LoopTimer {
 public:
@@ -46,10 +47,15 @@ public:
     void setDelegate(NotificationCenterDelegate*) override {}
     void requestAuthorization(AuthorizationHandler handler) override {
         QMetaObject::invokeMethod(
-            qApp, [handler] { handler({Authorization::Outcome::granted, {}}); }, Qt::QueuedConnection);
+            qApp,
+            [handler] {
+                handler({Authorization::Outcome::granted, {}});
+            },
+            Qt::QueuedConnection);
     }
     void add(const NotificationRequest&, CompletionHandler completion) override {
-        QMetaObject::invokeMethod(qApp, [completion] { completion(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [completion] { completion(std::nullopt); }, Qt::QueuedConnection);
     }
 };
 
@@ -112,9 +118,13 @@ WindowsHarness::WindowsHarness(ModelOptions options) {
     waitUntil([this, expected = options.twitchItemStored] { return m_model->twitchConnected() == expected; });
 }
 
-WindowsHarness::~WindowsHarness() { m_model.reset(); }
+WindowsHarness::~WindowsHarness() {
+    m_model.reset();
+}
 
-bool WindowsHarness::loginItemRegistered() const { return *m_loginRegistered; }
+bool WindowsHarness::loginItemRegistered() const {
+    return *m_loginRegistered;
+}
 
 bool waitUntil(const std::function<bool()>& condition) {
     QElapsedTimer timer;
@@ -154,8 +164,9 @@ std::vector<QString> sectionTitles(QWidget* root) {
         if (!nested)
             boxes.push_back(box);
     }
-    std::stable_sort(boxes.begin(), boxes.end(),
-                     [root](QGroupBox* a, QGroupBox* b) { return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y(); });
+    std::stable_sort(boxes.begin(), boxes.end(), [root](QGroupBox* a, QGroupBox* b) {
+        return a->mapTo(root, QPoint()).y() < b->mapTo(root, QPoint()).y();
+    });
     std::vector<QString> titles;
     for (auto* box : boxes)
         titles.push_back(box->title());

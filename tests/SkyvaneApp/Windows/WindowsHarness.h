@@ -2,15 +2,14 @@
 
 #include "SkyvaneApp/AppModel/AppModel.h"
 #include "SkyvaneApp/Views/AppWindows.h"
-#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 #include "SkyvaneApp/Views/StreamDeckHost.h"
+#include "tests/SkyvaneApp/Credentials/MemorySecretStore.h"
 #include "tests/support/ScriptedTransport.h"
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,7 +47,8 @@ struct ModelOptions {
     bool twitchItemStored = false; // a "twitch" item exists before the model starts
 };
 
-ModelOptions options(bool developerTools = false, std::string builtInClientID = "", bool twitchItemStored = false);
+ModelOptions options(bool developerTools = false, std::string builtInClientID = "",
+                     bool twitchItemStored = false);
 
 class WindowsHarness {
 public:

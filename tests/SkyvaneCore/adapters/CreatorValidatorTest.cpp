@@ -1,12 +1,12 @@
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/adapters/CreatorValidator.h"
+
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 #include "tests/support/ScriptedPageReader.h"
 #include "tests/support/ScriptedTransport.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 
 using namespace skyvane;
 using skyvane::test::headerOf;
@@ -30,26 +30,28 @@ protected:
     std::optional<std::string> key = "secret";
     std::atomic<int> providerCalls{0};
 
-    CreatorValidator validator{
-        http,
-        [this] {
-            ++providerCalls;
-            return twitch;
-        },
-        [this](Platform, const std::string&) {
-            ++providerCalls;
-            if (!key)
-                throw AdapterError::notConnected();
-            return *key;
-        },
-        pages.reader()};
+    CreatorValidator validator{http,
+                               [this] {
+                                   ++providerCalls;
+                                   return twitch;
+                               },
+                               [this](Platform, const std::string&) {
+                                   ++providerCalls;
+                                   if (!key)
+                                       throw AdapterError::notConnected();
+                                   return *key;
+                               },
+                               pages.reader()};
 
-    static Creator make(Platform p, const std::string& handle) { return Creator::create(Uuid::random(), p, handle, "", true); }
+    static Creator make(Platform p, const std::string& handle) {
+        return Creator::create(Uuid::random(), p, handle, "", true);
+    }
 };
 
 TEST_F(CreatorValidatorTest, PlatformsWithoutACheckAskNothing) {
     for (Platform p : {Platform::poshmark, Platform::tiktok}) {
-        EXPECT_EQ(validator.resolve(make(p, "kim")), (CreatorValidator::Resolution{V::unverified, std::nullopt}));
+        EXPECT_EQ(validator.resolve(make(p, "kim")),
+                  (CreatorValidator::Resolution{V::unverified, std::nullopt}));
     }
     EXPECT_EQ(providerCalls, 0);
     EXPECT_TRUE(http->requests().empty());
@@ -62,8 +64,10 @@ TEST_F(CreatorValidatorTest, TwitchVerdicts) {
         V verdict;
     } cases[] = {
         {R"({"data":[]})", V::notFound},
-        {R"({"data":[{"id":"1","login":"someone","display_name":"S","profile_image_url":"https://x/y.png"}]})", V::unverified},
-        {R"({"data":[{"id":"1","login":"Kim","display_name":"Kim","profile_image_url":"https://x/y.png"}]})", V::found},
+        {R"({"data":[{"id":"1","login":"someone","display_name":"S","profile_image_url":"https://x/y.png"}]})",
+         V::unverified},
+        {R"({"data":[{"id":"1","login":"Kim","display_name":"Kim","profile_image_url":"https://x/y.png"}]})",
+         V::found},
         {R"({"nodata":[]})", V::unverified},
     };
     for (const auto& c : cases) {
@@ -85,14 +89,16 @@ TEST_F(CreatorValidatorTest, TwitchWithoutFullCredentialsSendsNothing) {
 }
 
 TEST_F(CreatorValidatorTest, TwitchAvatarLookup) {
-    const std::string found = R"({"data":[{"id":"1","login":"kim","display_name":"Kim","profile_image_url":"https://static-cdn.jtvnw.net/kim.png"}]})";
+    const std::string found =
+        R"({"data":[{"id":"1","login":"kim","display_name":"Kim","profile_image_url":"https://static-cdn.jtvnw.net/kim.png"}]})";
     http->reply(kUsers, 200, found);
     http->reply(kUsers, 200, found);
     EXPECT_EQ(validator.resolve(make(Platform::twitch, "kim")),
               (CreatorValidator::Resolution{V::found, "https://static-cdn.jtvnw.net/kim.png"}));
     http->reply(kUsers, 200, found);
     http->reply(kUsers, 500, "{}");
-    EXPECT_EQ(validator.resolve(make(Platform::twitch, "kim")), (CreatorValidator::Resolution{V::found, std::nullopt}));
+    EXPECT_EQ(validator.resolve(make(Platform::twitch, "kim")),
+              (CreatorValidator::Resolution{V::found, std::nullopt}));
     EXPECT_EQ(http->requests().size(), 4u);
 }
 
@@ -111,7 +117,8 @@ TEST_F(CreatorValidatorTest, YouTubeVerdicts) {
         EXPECT_EQ(validator.validate(make(Platform::youtube, kChannelID)), c.verdict) << c.body;
     }
     EXPECT_EQ(queryOf(http->requests().front().url),
-              (std::vector<std::pair<std::string, std::string>>{{"part", "id"}, {"id", kChannelID}, {"key", "secret"}}));
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"part", "id"}, {"id", kChannelID}, {"key", "secret"}}));
     key = "";
     EXPECT_EQ(validator.validate(make(Platform::youtube, kChannelID)), V::unverified);
     EXPECT_EQ(http->requests().size(), 4u);
@@ -126,22 +133,26 @@ TEST_F(CreatorValidatorTest, YouTubeAvatarLookup) {
         {R"({"items":[{"snippet":{"thumbnails":{"default":{"url":"https://yt3.ggpht.com/a.jpg"},"high":{"url":"h"}}}}]})",
          "https://yt3.ggpht.com/a.jpg"},
         {R"({"items":[{"snippet":{"title":"no thumbnails"}}]})", std::nullopt},
-        {R"({"items":[{"snippet":{"thumbnails":{"default":{"url":"https://a/b.jpg"},"high":"x"}}}]})", std::nullopt},
+        {R"({"items":[{"snippet":{"thumbnails":{"default":{"url":"https://a/b.jpg"},"high":"x"}}}]})",
+         std::nullopt},
         {R"({"items":[]})", std::nullopt},
         {"not json", std::nullopt},
     };
     for (const auto& c : cases) {
         http->reply(kChannels, 200, found);
         http->reply(kChannels, 200, c.snippet);
-        EXPECT_EQ(validator.resolve(make(Platform::youtube, kChannelID)), (CreatorValidator::Resolution{V::found, c.avatar}))
+        EXPECT_EQ(validator.resolve(make(Platform::youtube, kChannelID)),
+                  (CreatorValidator::Resolution{V::found, c.avatar}))
             << c.snippet;
     }
     EXPECT_EQ(queryOf(http->requests().back().url),
-              (std::vector<std::pair<std::string, std::string>>{{"part", "snippet"}, {"id", kChannelID}, {"key", "secret"}}));
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"part", "snippet"}, {"id", kChannelID}, {"key", "secret"}}));
 }
 
 TEST_F(CreatorValidatorTest, KickVerdicts) {
-    const std::string channel123 = R"({"data":[{"broadcaster_user_id":123,"slug":"KimLive","stream":{"is_live":false}}]})";
+    const std::string channel123 =
+        R"({"data":[{"broadcaster_user_id":123,"slug":"KimLive","stream":{"is_live":false}}]})";
     const struct {
         std::string handle;
         std::string body;
@@ -156,10 +167,12 @@ TEST_F(CreatorValidatorTest, KickVerdicts) {
     };
     for (const auto& c : cases) {
         http->reply(kKick, 200, c.body);
-        EXPECT_EQ(validator.resolve(make(Platform::kick, c.handle)), (CreatorValidator::Resolution{c.verdict, std::nullopt}))
+        EXPECT_EQ(validator.resolve(make(Platform::kick, c.handle)),
+                  (CreatorValidator::Resolution{c.verdict, std::nullopt}))
             << c.handle;
         const auto sent = http->requests().back();
-        EXPECT_EQ(queryOf(sent.url), (std::vector<std::pair<std::string, std::string>>{{c.queryName, c.handle}}));
+        EXPECT_EQ(queryOf(sent.url),
+                  (std::vector<std::pair<std::string, std::string>>{{c.queryName, c.handle}}));
         EXPECT_EQ(headerOf(sent, "Authorization"), "Bearer secret");
     }
     EXPECT_EQ(http->requests().size(), 5u); // found asks for no avatar
@@ -171,7 +184,8 @@ TEST_F(CreatorValidatorTest, KickVerdicts) {
 TEST_F(CreatorValidatorTest, FacebookVerdicts) {
     const std::string page = "https://graph.facebook.com/v26.0/1234567890";
     http->reply(page, 200, R"({"id":"1234567890","name":"Kim's Page"})");
-    EXPECT_EQ(validator.resolve(make(Platform::facebook, "1234567890")), (CreatorValidator::Resolution{V::found, std::nullopt}));
+    EXPECT_EQ(validator.resolve(make(Platform::facebook, "1234567890")),
+              (CreatorValidator::Resolution{V::found, std::nullopt}));
     const auto sent = http->requests().back();
     EXPECT_EQ(queryOf(sent.url), (std::vector<std::pair<std::string, std::string>>{{"fields", "id,name"}}));
     EXPECT_EQ(headerOf(sent, "Authorization"), "Bearer secret");

@@ -1,8 +1,8 @@
-#include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
-#include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/http/Cancellation.h"
+#include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/store/StorageError.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/Gate.h"
@@ -22,9 +22,13 @@ using skyvane::test::Gate;
 namespace {
 
 const TimePoint kT0 = *parseIsoDate("2026-06-01T12:00:00Z");
-TimePoint at(double seconds) { return addSeconds(kT0, seconds); }
+TimePoint at(double seconds) {
+    return addSeconds(kT0, seconds);
+}
 
-Creator creator(Platform p, const std::string& handle) { return Creator::create(Uuid::random(), p, handle, "", true); }
+Creator creator(Platform p, const std::string& handle) {
+    return Creator::create(Uuid::random(), p, handle, "", true);
+}
 
 Observation observationOf(const Snapshot& s, const Creator& c) {
     for (const auto& cs : s.creators)
@@ -47,8 +51,10 @@ public:
     explicit SteppingAdapter(Gate* gates) : m_gates(gates) {}
     Platform platform() const override { return Platform::whatnot; }
     double interval() const override { return 120; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) const override {
-        return fetch(creators, now, [](const Uuid&, const Observation&) {}, stop);
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override {
+        return fetch(
+            creators, now, [](const Uuid&, const Observation&) {}, stop);
     }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
                          std::stop_token) const override {
@@ -265,7 +271,8 @@ TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
         EXPECT_EQ(observationOf(progress[0].snapshot, creators[1]).message, "Waiting for the first check.");
         EXPECT_EQ(progress[0].snapshot.generatedAt, at(5)); // the current moment
     }
-    EXPECT_EQ(observationOf(decodeSnapshot(readWholeFile(store.stateFile())), creators[0]).state, LiveState::live);
+    EXPECT_EQ(observationOf(decodeSnapshot(readWholeFile(store.stateFile())), creators[0]).state,
+              LiveState::live);
     gates[1].open();
     ASSERT_TRUE(gates[2].waitForArrivals(1));
     e->invalidate(Platform::whatnot); // the third result arrives stale
@@ -277,11 +284,12 @@ TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
 }
 
 TEST_F(LiveEngineConcurrencyTest, APlatformThatNeverAnswersFailsAfterTheJobTimeout) {
-    auto stuck = std::make_shared<FakeAdapter>(Platform::twitch, 60, [](auto&, TimePoint, std::stop_token stop) {
-        while (!stop.stop_requested())
-            std::this_thread::sleep_for(1ms);
-        return ObservationMap{};
-    });
+    auto stuck =
+        std::make_shared<FakeAdapter>(Platform::twitch, 60, [](auto&, TimePoint, std::stop_token stop) {
+            while (!stop.stop_requested())
+                std::this_thread::sleep_for(1ms);
+            return ObservationMap{};
+        });
     auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline));
     auto e = make({stuck, kick}, 0.2);
     const auto a = creator(Platform::twitch, "a");
@@ -291,7 +299,8 @@ TEST_F(LiveEngineConcurrencyTest, APlatformThatNeverAnswersFailsAfterTheJobTimeo
     const auto result = e->refresh(at(0), false);
     EXPECT_FALSE(e->refreshing());
     EXPECT_EQ(observationOf(result.snapshot, a).state, LiveState::error);
-    EXPECT_EQ(observationOf(result.snapshot, a).message, "Could not reach the platform. Retrying automatically.");
+    EXPECT_EQ(observationOf(result.snapshot, a).message,
+              "Could not reach the platform. Retrying automatically.");
     EXPECT_EQ(observationOf(result.snapshot, b).state, LiveState::offline);
     e->refresh(at(60), false); // backing off: not asked again yet
     EXPECT_EQ(stuck->fetches(), 1);
@@ -305,8 +314,8 @@ TEST_F(LiveEngineConcurrencyTest, AProgressivePassKeepsItsResultsAndAnnouncesEac
     class Forgetful : public SteppingAdapter {
     public:
         using SteppingAdapter::SteppingAdapter;
-        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
-                             std::stop_token stop) const override {
+        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                             const ResultCallback& onResult, std::stop_token stop) const override {
             auto all = SteppingAdapter::fetch(creators, now, onResult, stop);
             all.erase(creators.back().id);
             return all;
@@ -318,11 +327,13 @@ TEST_F(LiveEngineConcurrencyTest, AProgressivePassKeepsItsResultsAndAnnouncesEac
     for (const auto& c : creators)
         e->add(c);
     std::atomic<int> announced{0};
-    const auto result = e->refresh(at(0), false, [&](const RefreshResult& r) { announced += int(r.wentLive.size()); });
+    const auto result =
+        e->refresh(at(0), false, [&](const RefreshResult& r) { announced += int(r.wentLive.size()); });
     EXPECT_EQ(announced, 3);
     EXPECT_TRUE(result.wentLive.empty()); // the merge does not announce them again
     EXPECT_EQ(result.snapshot.generatedAt, at(5));
-    EXPECT_EQ(observationOf(result.snapshot, creators[2]).message, "No result was returned for this creator.");
+    EXPECT_EQ(observationOf(result.snapshot, creators[2]).message,
+              "No result was returned for this creator.");
     // Next check: the moment the fetch returned (the clock says 5 s) plus the interval.
     e->refresh(at(124), false);
     EXPECT_EQ(observationOf(e->snapshot(at(124)), creators[0]).checkedAt, at(0));
@@ -357,10 +368,11 @@ TEST_F(LiveEngineConcurrencyTest, APlatformStillRunningAfterItsTimeoutIsNotFetch
         Platform platform() const override { return Platform::whatnot; }
         double interval() const override { return 120; }
         ObservationMap fetch(const std::vector<Creator>& c, TimePoint now, std::stop_token s) const override {
-            return fetch(c, now, [](const Uuid&, const Observation&) {}, s);
+            return fetch(
+                c, now, [](const Uuid&, const Observation&) {}, s);
         }
-        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
-                             std::stop_token) const override {
+        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                             const ResultCallback& onResult, std::stop_token) const override {
             m_most = std::max(m_most.load(), ++m_in);
             m_gate.arriveAndWait(); // ignores the stop request
             onResult(creators[0].id, Observation::make(LiveState::live, now, 180));

@@ -1,10 +1,11 @@
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/DecodeError.h"
-#include "SkyvaneCore/store/StorageError.h"
-#include "SkyvaneCore/model/InputError.h"
-#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
+
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/base/IsoDate.h"
+#include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/model/InputError.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/store/StorageError.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/TempDir.h"
 
@@ -19,7 +20,9 @@ using skyvane::test::FakeAdapter;
 namespace {
 
 const TimePoint kT0 = *parseIsoDate("2026-06-01T12:00:00Z");
-TimePoint at(double seconds) { return addSeconds(kT0, seconds); }
+TimePoint at(double seconds) {
+    return addSeconds(kT0, seconds);
+}
 
 Creator creator(Platform p, const std::string& handle, bool alerts = true) {
     return Creator::create(Uuid::random(), p, handle, "", alerts);
@@ -31,7 +34,8 @@ protected:
     TrackingStore store{dir.path() / "data"};
 
     std::unique_ptr<LiveEngine> engine(std::vector<std::shared_ptr<const PlatformAdapter>> adapters = {}) {
-        return std::make_unique<LiveEngine>(store, std::move(adapters), LiveEngine::Options{[] { return kT0; }, 120});
+        return std::make_unique<LiveEngine>(store, std::move(adapters),
+                                            LiveEngine::Options{[] { return kT0; }, 120});
     }
     // Makes the next tracking.json write fail: a folder stands where the file goes.
     void breakTrackingFile() {
@@ -59,7 +63,8 @@ TEST_F(LiveEngineTest, AddChecksTheYouTubeLimitBeforeDuplicates) {
         e->add(Creator::create(Uuid::random(), Platform::youtube, "UCaaaaaaaaaaaaaaaaaaaaaa", "", true));
         FAIL();
     } catch (const InputError& err) {
-        EXPECT_STREQ(err.what(), "The MVP limits YouTube to two channels to conserve daily API search quota.");
+        EXPECT_STREQ(err.what(),
+                     "The MVP limits YouTube to two channels to conserve daily API search quota.");
     }
     const auto twitch = creator(Platform::twitch, "same");
     e->add(twitch);
@@ -91,14 +96,15 @@ TEST_F(LiveEngineTest, FailedWritesChangeNothing) {
     const auto result = e->refresh(at(30), false);
     EXPECT_EQ(twitch->fetches(), 1);
     ASSERT_TRUE(result.storageError);
-    EXPECT_TRUE(result.storageError->starts_with("Could not save tracking or share status with Stream Deck: "));
+    EXPECT_TRUE(
+        result.storageError->starts_with("Could not save tracking or share status with Stream Deck: "));
     EXPECT_EQ(observationOf(result.snapshot, a).state, LiveState::offline);
 }
 
 TEST_F(LiveEngineTest, AddMakesItsPlatformDueAndRemoveDropsCreatorAndSession) {
     int session = 0;
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60,
-                                                answerAll(LiveState::live, [&] { return std::to_string(++session); }));
+    auto twitch = std::make_shared<FakeAdapter>(
+        Platform::twitch, 60, answerAll(LiveState::live, [&] { return std::to_string(++session); }));
     auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline));
     auto e = engine({twitch, kick});
     const auto a = creator(Platform::twitch, "a");
@@ -167,7 +173,8 @@ TEST_F(LiveEngineTest, ARepeatedCreatorIdIsLoadedOnceAndTheNextSaveWritesItOnce)
 }
 
 TEST_F(LiveEngineTest, SnapshotShowsPlaceholdersAndAgesResults) {
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [] { return "s"; }));
+    auto twitch =
+        std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [] { return "s"; }));
     auto e = engine({twitch});
     auto a = creator(Platform::twitch, "a");
     a.avatarURL = "https://cdn.example.test/a.png";
@@ -179,23 +186,26 @@ TEST_F(LiveEngineTest, SnapshotShowsPlaceholdersAndAgesResults) {
 
     e->refresh(at(0), false);
     EXPECT_EQ(observationOf(e->snapshot(at(180)), a).state, LiveState::live);
-    EXPECT_EQ(observationOf(e->snapshot(at(181)), a).message, "Last check expired. Waiting for a fresh result.");
+    EXPECT_EQ(observationOf(e->snapshot(at(181)), a).message,
+              "Last check expired. Waiting for a fresh result.");
     const Snapshot beat = *e->heartbeat(at(181));
     EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())), beat);
 }
 
 TEST_F(LiveEngineTest, InvalidateDropsResultsAndClearsBackOff) {
     bool fail = true;
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, [&](auto& creators, TimePoint now, auto stop) {
-        if (fail)
-            throw AdapterError::service(500);
-        return answerAll(LiveState::offline)(creators, now, stop);
-    });
+    auto twitch =
+        std::make_shared<FakeAdapter>(Platform::twitch, 60, [&](auto& creators, TimePoint now, auto stop) {
+            if (fail)
+                throw AdapterError::service(500);
+            return answerAll(LiveState::offline)(creators, now, stop);
+        });
     auto e = engine({twitch});
     const auto a = creator(Platform::twitch, "a");
     e->add(a);
     e->refresh(at(0), false);
-    EXPECT_EQ(observationOf(e->snapshot(at(1)), a).message, "The platform could not complete the check (HTTP 500).");
+    EXPECT_EQ(observationOf(e->snapshot(at(1)), a).message,
+              "The platform could not complete the check (HTTP 500).");
     e->invalidate(Platform::twitch);
     EXPECT_EQ(observationOf(e->snapshot(at(1)), a).message, "Waiting for the first check.");
     e->refresh(at(2), false); // due again despite the back-off
@@ -211,11 +221,12 @@ TEST_F(LiveEngineTest, InvalidateDropsResultsAndClearsBackOff) {
 
 TEST_F(LiveEngineTest, BackOffDoublesToHalfAnHourAndSuccessResetsIt) {
     bool fail = true;
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, [&](auto& creators, TimePoint now, auto stop) {
-        if (fail)
-            throw std::runtime_error("socket closed");
-        return answerAll(LiveState::offline)(creators, now, stop);
-    });
+    auto twitch =
+        std::make_shared<FakeAdapter>(Platform::twitch, 60, [&](auto& creators, TimePoint now, auto stop) {
+            if (fail)
+                throw std::runtime_error("socket closed");
+            return answerAll(LiveState::offline)(creators, now, stop);
+        });
     auto e = engine({twitch});
     const auto a = creator(Platform::twitch, "a");
     e->add(a);
@@ -268,9 +279,10 @@ TEST_F(LiveEngineTest, HeartbeatReportsAFailedExportAndTheNextOneWritesAgain) {
 }
 
 TEST_F(LiveEngineTest, RateLimitResetHoldsTheNextCheck) {
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, [](auto&, TimePoint now, auto) -> ObservationMap {
-        throw AdapterError::rateLimited(addSeconds(now, 600));
-    });
+    auto twitch =
+        std::make_shared<FakeAdapter>(Platform::twitch, 60, [](auto&, TimePoint now, auto) -> ObservationMap {
+            throw AdapterError::rateLimited(addSeconds(now, 600));
+        });
     auto e = engine({twitch});
     e->add(creator(Platform::twitch, "a"));
     e->refresh(at(0), false);
@@ -282,7 +294,8 @@ TEST_F(LiveEngineTest, RateLimitResetHoldsTheNextCheck) {
 
 TEST_F(LiveEngineTest, ForcedPassesCheckEarlyExceptQuotaBoundPlatforms) {
     auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::offline));
-    auto youtube = std::make_shared<FakeAdapter>(Platform::youtube, 1800, answerAll(LiveState::offline), true);
+    auto youtube =
+        std::make_shared<FakeAdapter>(Platform::youtube, 1800, answerAll(LiveState::offline), true);
     auto e = engine({twitch, youtube});
     e->add(creator(Platform::twitch, "a"));
     e->add(Creator::create(Uuid::random(), Platform::youtube, "UCaaaaaaaaaaaaaaaaaaaaaa", "", true));
@@ -298,7 +311,8 @@ TEST_F(LiveEngineTest, ForcedPassesCheckEarlyExceptQuotaBoundPlatforms) {
 
 TEST_F(LiveEngineTest, EachLiveSessionIsAnnouncedOnce) {
     std::string session = "s1";
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answerAll(LiveState::live, [&] { return session; }));
+    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60,
+                                                answerAll(LiveState::live, [&] { return session; }));
     auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::live));
     auto e = engine({twitch, kick});
     const auto a = creator(Platform::twitch, "a");
@@ -327,17 +341,18 @@ TEST_F(LiveEngineTest, AdapterAnswersAreReadPerCreator) {
     const auto b = creator(Platform::twitch, "b");
     const auto stranger = creator(Platform::twitch, "stranger");
     int call = 0;
-    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, [&](auto&, TimePoint now, auto) -> ObservationMap {
-        ++call;
-        if (call == 3)
-            throw AdapterError::unauthorized();
-        Observation o = Observation::make(LiveState::offline, now, 180);
-        if (call == 1) {
-            o.avatarURL = "https://cdn.example.test/a.png";
-            o.displayName = "A";
-        }
-        return {{a.id, o}, {stranger.id, o}};
-    });
+    auto twitch = std::make_shared<FakeAdapter>(
+        Platform::twitch, 60, [&](auto&, TimePoint now, auto) -> ObservationMap {
+            ++call;
+            if (call == 3)
+                throw AdapterError::unauthorized();
+            Observation o = Observation::make(LiveState::offline, now, 180);
+            if (call == 1) {
+                o.avatarURL = "https://cdn.example.test/a.png";
+                o.displayName = "A";
+            }
+            return {{a.id, o}, {stranger.id, o}};
+        });
     auto e = engine({twitch});
     e->add(a);
     e->add(b);
@@ -375,9 +390,7 @@ TEST_F(LiveEngineTest, PlatformsWithoutAnAdapterAreProfileOnlyAndAPassWithNothin
 TEST_F(LiveEngineTest, UnreadableTrackingFileStopsTheEngineAndIsKept) {
     std::filesystem::create_directories(store.directory());
     const std::string bad = R"({"creators":[{"id":"x"}],"notifiedSessions":{}})";
-    {
-        std::ofstream(store.trackingFile()) << bad;
-    }
+    { std::ofstream(store.trackingFile()) << bad; }
     EXPECT_THROW(engine(), DecodeError);
     EXPECT_EQ(readWholeFile(store.trackingFile()), bad);
 }

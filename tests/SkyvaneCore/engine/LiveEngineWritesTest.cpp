@@ -2,8 +2,8 @@
 // inode, so an unchanged inode means the file was not written (and, for tracking.json, not synced).
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
-#include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
+#include "SkyvaneCore/model/ModelJson.h"
 #include "tests/support/FakeAdapter.h"
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,6 @@
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/http/CurlTransport.h"
+
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 
@@ -33,7 +34,9 @@ TransportError::Kind transportFailure(const HTTPRequest& request, std::stop_toke
     return TransportError::Kind::failed;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // A port on loopback that nothing listens on.
 int closedPort() {
@@ -87,7 +90,8 @@ TEST(CurlTransport, SendsPostBodyAndRequestHeaders) {
     HTTPRequest request = get(server.url("/token"));
     request.method = "POST";
     request.body = "client_id=abc&grant_type=device%20code";
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Authorization", "Bearer t0k"}};
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
+                       {"Authorization", "Bearer t0k"}};
     EXPECT_EQ(CurlTransport().send(request).status, 200);
 
     const auto requests = server.requests();

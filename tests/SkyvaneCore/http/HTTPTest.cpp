@@ -1,4 +1,5 @@
 #include "SkyvaneCore/http/HTTP.h"
+
 #include "SkyvaneCore/base/IsoDate.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,16 @@ TEST(HTTP, RequestKeepsOrReplacesTheQuery) {
 }
 
 TEST(HTTP, HeaderValuesThatCouldAddHeadersAreRefused) {
-    for (const std::string& bad : std::vector<std::string>{"Bearer a\r\nX-Evil: 1", "a\nb", std::string("a\0b", 3)})
+    for (const std::string& bad :
+         std::vector<std::string>{"Bearer a\r\nX-Evil: 1", "a\nb", std::string("a\0b", 3)})
         EXPECT_THROW(HTTP::request("https://a.test/", {}, {{"Authorization", bad}}), AdapterError);
     EXPECT_EQ(HTTP::request("https://a.test/", {}, {{"Authorization", "Bearer abc"}}).headers.size(), 1u);
 }
 
 TEST(HTTP, FormSortsAndEncodesFields) {
-    const auto r = HTTP::form("https://id.example.test/token",
-                              {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}, {"client_id", "a b~"}});
+    const auto r =
+        HTTP::form("https://id.example.test/token",
+                   {{"grant_type", "urn:ietf:params:oauth:grant-type:device_code"}, {"client_id", "a b~"}});
     EXPECT_EQ(r.method, "POST");
     EXPECT_EQ(r.body, "client_id=a%20b~&grant_type=urn%3Aietf%3Aparams%3Aoauth%3Agrant-type%3Adevice_code");
     EXPECT_EQ(r.headers, (std::vector<std::pair<std::string, std::string>>{
@@ -67,7 +70,8 @@ TEST(HTTP, CheckedMapsStatuses) {
         EXPECT_EQ(std::string(e.what()),
                   "The platform could not complete the check (HTTP " + std::to_string(s) + ").");
     }
-    EXPECT_EQ(std::string(AdapterError::unauthorized().what()), "Access expired or was denied. Reconnect in Settings.");
+    EXPECT_EQ(std::string(AdapterError::unauthorized().what()),
+              "Access expired or was denied. Reconnect in Settings.");
     EXPECT_EQ(AdapterError::unauthorized().state(), LiveState::notConnected);
     EXPECT_EQ(AdapterError::service(500).state(), LiveState::error);
 }
@@ -102,7 +106,9 @@ namespace {
 struct Pair {
     std::string a;
 };
-void from_json(const nlohmann::json& j, Pair& p) { p.a = json::requireString(j, "a"); }
+void from_json(const nlohmann::json& j, Pair& p) {
+    p.a = json::requireString(j, "a");
+}
 } // namespace
 
 TEST(HTTP, DecodeTurnsEveryFailureIntoInvalidResponse) {

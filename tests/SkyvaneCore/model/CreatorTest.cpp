@@ -1,4 +1,5 @@
 #include "SkyvaneCore/model/Creator.h"
+
 #include "SkyvaneCore/model/InputError.h"
 #include "SkyvaneCore/model/SafeLink.h"
 
@@ -98,7 +99,8 @@ TEST(Creator, ProfileLinksPassTheirOwnPlatformOnly) {
         {Platform::tiktok, "dancer", "https://www.tiktok.com/@dancer"},
         {Platform::facebook, "page.name", "https://www.facebook.com/page.name"},
         {Platform::twitch, "streamer", "https://www.twitch.tv/streamer"},
-        {Platform::youtube, "UCabcdefghijklmnopqrstuv", "https://www.youtube.com/channel/UCabcdefghijklmnopqrstuv"},
+        {Platform::youtube, "UCabcdefghijklmnopqrstuv",
+         "https://www.youtube.com/channel/UCabcdefghijklmnopqrstuv"},
         {Platform::kick, "kicker1", "https://kick.com/kicker1"},
         {Platform::kick, "123456", "https://kick.com/"},
     };

@@ -1,7 +1,8 @@
-#include "SkyvaneCore/base/IsoDate.h"
-#include "SkyvaneCore/base/DecodeError.h"
-#include "SkyvaneCore/base/JsonRead.h"
 #include "SkyvaneCore/model/ModelJson.h"
+
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/base/IsoDate.h"
+#include "SkyvaneCore/base/JsonRead.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -173,9 +174,10 @@ TEST(ModelJson, MalformedStateFilesFailToDecode) {
 }
 
 TEST(ModelJson, ObservationWithOnlyRequiredKeysDecodes) {
-    const auto o = nlohmann::json::parse(
-                       R"({"state":"offline","checkedAt":"2026-01-01T00:00:00Z","expiresAt":"2026-01-01T00:03:00Z","title":null})")
-                       .get<Observation>();
+    const auto o =
+        nlohmann::json::parse(
+            R"({"state":"offline","checkedAt":"2026-01-01T00:00:00Z","expiresAt":"2026-01-01T00:03:00Z","title":null})")
+            .get<Observation>();
     EXPECT_EQ(o.state, LiveState::offline);
     EXPECT_FALSE(o.title);
     EXPECT_FALSE(o.noLiveShowDetected);
@@ -247,8 +249,9 @@ TEST(Uuid, ParsesCanonicalFormsAndPrintsUpperCase) {
     EXPECT_EQ(Uuid::parse(u.string()), u);
     EXPECT_EQ(u.string()[14], '4');
     EXPECT_NE(Uuid::random(), u);
-    for (const char* bad : {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "0F8FAD5B-D9CB-469F-A165-70867728950EE",
-                            "0F8FAD5B D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950G"})
+    for (const char* bad :
+         {"", "0F8FAD5B-D9CB-469F-A165-70867728950", "0F8FAD5B-D9CB-469F-A165-70867728950EE",
+          "0F8FAD5B D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950G"})
         EXPECT_FALSE(Uuid::parse(bad)) << bad;
 }
 

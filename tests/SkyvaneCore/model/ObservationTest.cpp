@@ -1,5 +1,6 @@
-#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/model/Observation.h"
+
+#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/engine/UnsupportedAdapter.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 using namespace skyvane;
 
 namespace {
-TimePoint at(const char* iso) { return *parseIsoDate(iso); }
+TimePoint at(const char* iso) {
+    return *parseIsoDate(iso);
+}
 } // namespace
 
 TEST(Observation, LiveAndOfflineResultsExpireStrictlyAfterExpiresAt) {
@@ -27,7 +30,8 @@ TEST(Observation, LiveAndOfflineResultsExpireStrictlyAfterExpiresAt) {
 }
 
 TEST(Observation, OtherStatesNeverAgeButTheNoShowFlagDoes) {
-    for (LiveState s : {LiveState::unknown, LiveState::notConnected, LiveState::unsupported, LiveState::error}) {
+    for (LiveState s :
+         {LiveState::unknown, LiveState::notConnected, LiveState::unsupported, LiveState::error}) {
         const Observation o = Observation::make(s, at("2026-01-01T12:00:00Z"), 180);
         EXPECT_EQ(o.effective(at("2026-01-02T12:00:00Z")), o);
     }

@@ -1,5 +1,6 @@
-#include "SkyvaneCore/model/LiveState.h"
 #include "SkyvaneCore/model/Platform.h"
+
+#include "SkyvaneCore/model/LiveState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
+#include "SkyvaneCore/pages/PublicPageProbe.h"
+
 #include "SkyvaneCore/http/AdapterError.h"
+#include "SkyvaneCore/http/TransportError.h"
 #include "SkyvaneCore/pages/DetectorScripts.h"
 #include "SkyvaneCore/pages/PageReadError.h"
-#include "SkyvaneCore/pages/PublicPageProbe.h"
-#include "SkyvaneCore/http/TransportError.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <deque>
+#include <gtest/gtest.h>
 
 using namespace skyvane;
 
@@ -15,15 +15,18 @@ namespace {
 
 using Kind = PageEvent::Kind;
 
-PageEvent event(Kind kind, std::optional<std::string> text = std::nullopt) { return {kind, std::move(text), false}; }
+PageEvent event(Kind kind, std::optional<std::string> text = std::nullopt) {
+    return {kind, std::move(text), false};
+}
 
-std::string whatnot(bool loaded, bool badge, int shows, bool challenge = false, const std::string& handle = "kim") {
+std::string whatnot(bool loaded, bool badge, int shows, bool challenge = false,
+                    const std::string& handle = "kim") {
     std::string list;
     for (int i = 0; i < shows; ++i)
         list += std::string(i ? "," : "") + R"({"url":"https://www.whatnot.com/live/x","badge":"Live · 3"})";
     return R"({"profileHandle":")" + handle + R"(","profileLoaded":)" + (loaded ? "true" : "false") +
-           R"(,"liveBadge":)" + (badge ? "true" : "false") + R"(,"liveShows":[)" + list + R"(],"challenge":)" +
-           (challenge ? "true" : "false") + "}";
+           R"(,"liveBadge":)" + (badge ? "true" : "false") + R"(,"liveShows":[)" + list +
+           R"(],"challenge":)" + (challenge ? "true" : "false") + "}";
 }
 
 std::string tiktok(bool live, bool challenge = false) {
@@ -34,8 +37,9 @@ std::string tiktok(bool live, bool challenge = false) {
 
 // What the scripted page does: events at times after opening, and the completion of each run.
 struct PageScript {
-    std::vector<std::pair<double, PageEvent>> events{{0.2, event(Kind::committed)}, {1.0, event(Kind::loaded)}};
-    double runLength = 0;                     // virtual seconds each detector run takes
+    std::vector<std::pair<double, PageEvent>> events{{0.2, event(Kind::committed)},
+                                                     {1.0, event(Kind::loaded)}};
+    double runLength = 0;                    // virtual seconds each detector run takes
     std::function<PageEvent(int run)> reply; // the completion of run number `run` (from 0)
 };
 
@@ -46,7 +50,7 @@ public:
     double clock = 1000;
     std::optional<double> cancelAt; // virtual time at which `source` is asked to stop
     std::stop_source source;
-    std::vector<double> runsAt;     // when each run was started
+    std::vector<double> runsAt; // when each run was started
     std::vector<std::string> urls;
     int closed = 0;
 
@@ -56,7 +60,9 @@ public:
 
 class VirtualPage : public PublicPage {
 public:
-    VirtualPage(VirtualHost& host) : m_host(host), m_openedAt(host.clock), m_events(host.script.events.begin(), host.script.events.end()) {}
+    VirtualPage(VirtualHost& host)
+        : m_host(host), m_openedAt(host.clock),
+          m_events(host.script.events.begin(), host.script.events.end()) {}
     ~VirtualPage() override { ++m_host.closed; }
 
     void evaluate(const std::string& script) override {
@@ -64,7 +70,8 @@ public:
         EXPECT_FALSE(m_pending) << "a second run started before the first ended";
         m_host.runsAt.push_back(m_host.clock);
         const int run = static_cast<int>(m_host.runsAt.size()) - 1;
-        m_pending = {m_host.clock + m_host.script.runLength, m_host.script.reply ? m_host.script.reply(run) : event(Kind::scriptValue)};
+        m_pending = {m_host.clock + m_host.script.runLength,
+                     m_host.script.reply ? m_host.script.reply(run) : event(Kind::scriptValue)};
     }
 
     std::optional<PageEvent> next(double deadline, std::stop_token stop) override {
@@ -141,7 +148,8 @@ TEST_F(PublicPageProbeTest, ConclusiveTikTokResultEndsTheRead) {
     host.script.reply = [](int run) { return event(Kind::scriptValue, tiktok(run >= 2)); };
     EXPECT_EQ(read(Platform::tiktok), tiktok(true));
     EXPECT_EQ(host.runsAt.size(), 3u);
-    EXPECT_EQ(lines.back(), "TikTok title=true room=true viewers=true identity=true ended=false challenge=false");
+    EXPECT_EQ(lines.back(),
+              "TikTok title=true room=true viewers=true identity=true ended=false challenge=false");
 }
 
 // The later of commit and finished load starts no second loop, and runs are half a second apart,
@@ -196,10 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
     Limits, ProbeLimitTest,
     ::testing::Values(
         // 36 runs, each followed by its pause: 0.2 + 36 × 0.5.
-        LimitCase{"WhatnotRunLimitGivesLatest", Platform::whatnot, 0, always(kLoadedNoShow), kLoadedNoShow, 18.2, 36, false},
+        LimitCase{"WhatnotRunLimitGivesLatest", Platform::whatnot, 0, always(kLoadedNoShow), kLoadedNoShow,
+                  18.2, 36, false},
         LimitCase{"WhatnotTimeLimitGivesVerified", Platform::whatnot, 0.1,
-                  [](int run) { return event(Kind::scriptValue, run < 5 ? kLoadedNoShow : kNotLoaded); }, kLoadedNoShow,
-                  20, 33, true},
+                  [](int run) { return event(Kind::scriptValue, run < 5 ? kLoadedNoShow : kNotLoaded); },
+                  kLoadedNoShow, 20, 33, true},
         // Verified results that differ run by run: the time limit answers with the last of them.
         LimitCase{"WhatnotTimeLimitGivesTheLatestVerified", Platform::whatnot, 0.1,
                   [](int run) {
@@ -208,17 +217,20 @@ INSTANTIATE_TEST_SUITE_P(
                                            : kNotLoaded);
                   },
                   whatnot(true, false, 0, false, "kim4"), 20, 33, true},
-        LimitCase{"WhatnotRunLimitGivesUnloadedLatest", Platform::whatnot, 0, always(kNotLoaded), kNotLoaded, 18.2, 36,
-                  false},
-        LimitCase{"WhatnotTimeLimitWithoutVerified", Platform::whatnot, 0.1, always(kNotLoaded), std::nullopt, 20, 33,
-                  true},
-        LimitCase{"NeverAStringAtRunLimit", Platform::whatnot, 0, always(std::nullopt), std::nullopt, 18.2, 36, false},
-        LimitCase{"NeverAStringAtTimeLimit", Platform::whatnot, 0.1, always(std::nullopt), std::nullopt, 20, 33, true},
-        LimitCase{"TikTokRunLimitGivesLatest", Platform::tiktok, 0, always(tiktok(false)), tiktok(false), 20.2, 40,
-                  false},
-        LimitCase{"TikTokTimeLimitIsAlwaysAFailure", Platform::tiktok, 0.5, always(tiktok(false)), std::nullopt, 35, 35,
-                  true},
-        LimitCase{"ScriptThatNeverAnswers", Platform::whatnot, 1e9, always(kLoadedNoShow), std::nullopt, 20, 1, true}),
+        LimitCase{"WhatnotRunLimitGivesUnloadedLatest", Platform::whatnot, 0, always(kNotLoaded), kNotLoaded,
+                  18.2, 36, false},
+        LimitCase{"WhatnotTimeLimitWithoutVerified", Platform::whatnot, 0.1, always(kNotLoaded), std::nullopt,
+                  20, 33, true},
+        LimitCase{"NeverAStringAtRunLimit", Platform::whatnot, 0, always(std::nullopt), std::nullopt, 18.2,
+                  36, false},
+        LimitCase{"NeverAStringAtTimeLimit", Platform::whatnot, 0.1, always(std::nullopt), std::nullopt, 20,
+                  33, true},
+        LimitCase{"TikTokRunLimitGivesLatest", Platform::tiktok, 0, always(tiktok(false)), tiktok(false),
+                  20.2, 40, false},
+        LimitCase{"TikTokTimeLimitIsAlwaysAFailure", Platform::tiktok, 0.5, always(tiktok(false)),
+                  std::nullopt, 35, 35, true},
+        LimitCase{"ScriptThatNeverAnswers", Platform::whatnot, 1e9, always(kLoadedNoShow), std::nullopt, 20,
+                  1, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -249,18 +261,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{"ChallengeAfterVerifiedEvidence",
                     {{0.2, event(Kind::committed)}},
-                    [](int run) { return event(Kind::scriptValue, whatnot(true, false, 0, run == 2)); }, 3},
+                    [](int run) { return event(Kind::scriptValue, whatnot(true, false, 0, run == 2)); },
+                    3},
         FailureCase{"EmptyObject", {{0.2, event(Kind::committed)}}, always("{}"), 1},
         FailureCase{"NotJson", {{0.2, event(Kind::committed)}}, always("Live!"), 1},
-        FailureCase{"NullRequiredKey",
-                    {{0.2, event(Kind::committed)}},
-                    always(R"({"profileHandle":null,"profileLoaded":true,"liveBadge":true,"liveShows":[],"challenge":false})"),
-                    1},
+        FailureCase{
+            "NullRequiredKey",
+            {{0.2, event(Kind::committed)}},
+            always(
+                R"({"profileHandle":null,"profileLoaded":true,"liveBadge":true,"liveShows":[],"challenge":false})"),
+            1},
         FailureCase{"OversizedResult",
                     {{0.2, event(Kind::committed)}},
-                    [](int) { return PageEvent{Kind::scriptValue, std::nullopt, true}; }, 1},
-        FailureCase{"ContentProcessEnds", {{0.2, event(Kind::committed)}, {1.1, event(Kind::crashed)}},
-                    always(std::nullopt), 2}),
+                    [](int) {
+                        return PageEvent{Kind::scriptValue, std::nullopt, true};
+                    },
+                    1},
+        FailureCase{"ContentProcessEnds",
+                    {{0.2, event(Kind::committed)}, {1.1, event(Kind::crashed)}},
+                    always(std::nullopt),
+                    2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PublicPageProbeTest, TikTokChallengeIsRefused) {
@@ -290,7 +310,8 @@ TEST_F(PublicPageProbeTest, FailureWhileTheLoopPausesEndsTheReadAtOnce) {
 
 TEST_F(PublicPageProbeTest, ScriptErrorEndsTheRead) {
     host.script.reply = [](int run) {
-        return run == 1 ? event(Kind::scriptFailed, "TypeError: boom") : event(Kind::scriptValue, std::nullopt);
+        return run == 1 ? event(Kind::scriptFailed, "TypeError: boom")
+                        : event(Kind::scriptValue, std::nullopt);
     };
     try {
         read();

@@ -1,10 +1,10 @@
 #include "SkyvaneCore/store/TrackingStore.h"
 
-#include "SkyvaneCore/store/AtomicFile.h"
 #include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "SkyvaneCore/store/AtomicFile.h"
 #include "SkyvaneCore/store/StorageError.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +53,8 @@ std::vector<std::string> entries(const fs::path& dir) {
     return names;
 }
 
-Creator creator(Platform platform, const std::string& handle, std::optional<std::string> avatar = std::nullopt) {
+Creator creator(Platform platform, const std::string& handle,
+                std::optional<std::string> avatar = std::nullopt) {
     Creator c;
     c.id = Uuid::random();
     c.platform = platform;
@@ -331,7 +332,8 @@ TEST(TrackingStore, StandardDirectoryFollowsXdgDataHome) {
         {"/data/xdg", "/home/u", "/data/xdg/Mossgate Applications/Skyvane"},
         {nullptr, "/home/u", "/home/u/.local/share/Mossgate Applications/Skyvane"},
         {"", "/home/u", "/home/u/.local/share/Mossgate Applications/Skyvane"},
-        {"relative/dir", "/home/u", "/home/u/.local/share/Mossgate Applications/Skyvane"}, // relative is ignored
+        {"relative/dir", "/home/u",
+         "/home/u/.local/share/Mossgate Applications/Skyvane"}, // relative is ignored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.xdg ? c.xdg : "(unset)");

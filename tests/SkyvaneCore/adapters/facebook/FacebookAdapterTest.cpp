@@ -1,7 +1,7 @@
 #include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
 
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/base/IsoDate.h"
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackRedirectTransport.h"

@@ -1,5 +1,6 @@
-#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/adapters/tiktok/TikTokBrowserAdapter.h"
+
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/pages/TikTokPageEvidence.h"
 #include "tests/support/ScriptedPageReader.h"
 
@@ -100,8 +101,9 @@ TEST_F(TikTokBrowserAdapterTest, FailuresGiveTheErrorAtThePassTime) {
         EXPECT_EQ(o.state, LiveState::error) << reply;
         EXPECT_EQ(o.checkedAt, kNow);
         EXPECT_EQ(o.streamURL, kim.profileURL());
-        EXPECT_EQ(o.message,
-                  "TikTok\u2019s current room could not be verified. Access or page structure may have changed.");
+        EXPECT_EQ(
+            o.message,
+            "TikTok\u2019s current room could not be verified. Access or page structure may have changed.");
     }
     pages.fail(tiktokLivePage(kim), std::make_exception_ptr(AdapterError::invalidResponse()));
     EXPECT_EQ(adapter.fetch({kim}, kNow, {}).at(kim.id).state, LiveState::error);

@@ -1,14 +1,14 @@
-#include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/base/DecodeError.h"
 #include "SkyvaneCore/adapters/whatnot/WhatnotBrowserAdapter.h"
+
+#include "SkyvaneCore/base/DecodeError.h"
+#include "SkyvaneCore/http/AdapterError.h"
 #include "SkyvaneCore/pages/WhatnotPageEvidence.h"
 #include "tests/support/Gate.h"
 #include "tests/support/ScriptedPageReader.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <set>
 
@@ -25,7 +25,8 @@ Creator whatnotCreator(const std::string& handle) {
     return Creator::create(Uuid::random(), Platform::whatnot, handle, handle, true);
 }
 
-WhatnotPageEvidence profile(const std::string& handle, bool badge, std::vector<WhatnotPageEvidence::Show> shows) {
+WhatnotPageEvidence profile(const std::string& handle, bool badge,
+                            std::vector<WhatnotPageEvidence::Show> shows) {
     WhatnotPageEvidence e;
     e.profileHandle = handle;
     e.profileLoaded = true;
@@ -89,12 +90,15 @@ TEST(WhatnotPageEvidence, ShowFilter) {
         {"/live/" + kUuid, "Live · 3", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(WhatnotPageEvidence::isLiveShow({c.url, c.badge, std::nullopt}), c.passes) << c.url << " " << c.badge;
+        EXPECT_EQ(WhatnotPageEvidence::isLiveShow({c.url, c.badge, std::nullopt}), c.passes)
+            << c.url << " " << c.badge;
 }
 
 TEST(WhatnotPageEvidence, UnknownAnswers) {
-    const WhatnotPageEvidence::Show passing{"https://www.whatnot.com/live/" + kUuid, "Live · 3", std::nullopt};
-    const WhatnotPageEvidence::Show failing{"https://www.whatnot.com/live/" + kUuid, "Sold out", std::nullopt};
+    const WhatnotPageEvidence::Show passing{"https://www.whatnot.com/live/" + kUuid, "Live · 3",
+                                            std::nullopt};
+    const WhatnotPageEvidence::Show failing{"https://www.whatnot.com/live/" + kUuid, "Sold out",
+                                            std::nullopt};
     const struct {
         WhatnotPageEvidence evidence;
         const char* message;
@@ -188,11 +192,15 @@ TEST_F(WhatnotBrowserAdapterTest, ReadsThreeAtATimeAndReportsEachAsItEnds) {
         firstThree.open();
     });
     std::vector<Uuid> reported;
-    const auto results = adapter.fetch(creators, kNow, [&](const Uuid& id, const Observation& o) {
-        EXPECT_EQ(o.state, LiveState::unknown);
-        reported.push_back(id);
-        EXPECT_LE(pages.calls().size(), reported.size() + 2); // no read starts before the callback returns
-    }, {});
+    const auto results =
+        adapter.fetch(creators, kNow,
+                      [&](const Uuid& id, const Observation& o) {
+                          EXPECT_EQ(o.state, LiveState::unknown);
+                          reported.push_back(id);
+                          EXPECT_LE(pages.calls().size(),
+                                    reported.size() + 2); // no read starts before the callback returns
+                      },
+                      {});
     opener.join();
     EXPECT_EQ(results.size(), 7u);
     EXPECT_EQ(reported.size(), 7u);
@@ -258,10 +266,13 @@ TEST_F(WhatnotBrowserAdapterTest, StopStartsNoFurtherReads) {
             return "{}";
         });
     int calls = 0;
-    const auto results = adapter.fetch(creators, kNow, [&](const Uuid&, const Observation&) {
-        if (++calls == 1)
-            stop.request_stop();
-    }, stop.get_token());
+    const auto results = adapter.fetch(
+        creators, kNow,
+        [&](const Uuid&, const Observation&) {
+            if (++calls == 1)
+                stop.request_stop();
+        },
+        stop.get_token());
     EXPECT_EQ(results.size(), 3u); // the three in flight still answer
     EXPECT_EQ(pages.calls().size(), 3u);
 }
