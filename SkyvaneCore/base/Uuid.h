@@ -1,7 +1,8 @@
 #pragma once
 
+// <array> brings <compare> for operator<=>; moc cannot read <compare> included on its own after
+// <cstdint>, and the app's moc reads this header.
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <cstring>
 #include <functional>
