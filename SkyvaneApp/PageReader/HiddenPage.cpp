@@ -1,5 +1,7 @@
 #include "SkyvaneApp/PageReader/HiddenPage.h"
 
+#include "SkyvaneApp/PageReader/PageMemoryGuard.h"
+
 #include <QAuthenticator>
 #include <QGuiApplication>
 #include <QPointer>
@@ -28,19 +30,31 @@ bool isWebScheme(const QUrl& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// On the site itself or below it.
+bool onSite(const QUrl& url, const QString& site) {
+    if (!isWebScheme(url) || site.isEmpty())
+        return false;
+    const QString host = url.host().toLower();
+    return host == site || host.endsWith(QLatin1Char('.') + site);
+}
+
 // The page itself: refuses what a hidden reader must never do.
 class GuardedPage : public QWebEnginePage {
 public:
-    using QWebEnginePage::QWebEnginePage;
+    GuardedPage(QWebEngineProfile* profile, QString site)
+        : QWebEnginePage(profile), m_site(std::move(site)) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        // The page's own document never leaves its platform's site; frames may show other hosts.
+        if (isMainFrame)
+            return onSite(url, m_site);
         if (isWebScheme(url))
             return true;
         const QString scheme = url.scheme().toLower();
         // Frames may hold engine-internal documents; nothing else is ever handed anywhere.
-        return !isMainFrame && (scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
-                                scheme == QLatin1String("blob"));
+        return scheme == QLatin1String("about") || scheme == QLatin1String("data") ||
+               scheme == QLatin1String("blob");
     }
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int,
@@ -48,6 +62,9 @@ protected:
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
+
+private:
+    QString m_site;
 };
 
 void configure(QWebEngineSettings* s) {
@@ -89,12 +106,20 @@ void refuseEverything(QWebEngineProfile* profile, QWebEnginePage* page) {
 
 } // namespace
 
+QString HiddenPage::siteOf(const QUrl& url) {
+    const QString host = url.host().toLower();
+    if (host.startsWith(QLatin1String("www.")) && host.count(QLatin1Char('.')) >= 2)
+        return host.mid(4);
+    return host;
+}
+
 HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
     : QObject(parent), m_profile(std::make_unique<QWebEngineProfile>()) {
     m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
-    m_page = std::make_unique<GuardedPage>(m_profile.get());
+    m_site = siteOf(url);
+    m_page = std::make_unique<GuardedPage>(m_profile.get(), m_site);
     configure(m_page->settings());
     refuseEverything(m_profile.get(), m_page.get());
 
@@ -107,8 +132,9 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
         m_view->show();
 
     connect(m_page.get(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        // A page's attempt to hand a link to another program is refused, not a failure of the read.
-        if (!isWebScheme(info.url()))
+        // A page's attempt to hand a link to another program, or once shown to leave its site, is
+        // refused, not a failure of the read.
+        if (!isWebScheme(info.url()) || (m_committed && !onSite(info.url(), m_site)))
             return;
         onLoading(info.status(), info.errorDomain(), info.errorString(), info.isErrorPage());
     });
@@ -121,6 +147,14 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
     });
     connect(m_page.get(), &QWebEnginePage::renderProcessTerminated, this,
             [this] { emitOnce(m_crashed, QStringLiteral("crashed")); });
+    m_memory = std::make_unique<PageMemoryGuard>(*m_page);
+    connect(m_memory.get(), &PageMemoryGuard::exceeded, this, [this] {
+        if (m_crashed)
+            return;
+        m_crashed = true; // the kill that follows is this failure, not a crash of its own
+        emit pageEvent(QStringLiteral("failed"), QStringLiteral("the page used more memory than a read may"),
+                       true, false);
+    });
     m_requestTimer.setSingleShot(true);
     connect(&m_requestTimer, &QTimer::timeout, this, [this] {
         if (m_committed)
@@ -134,6 +168,7 @@ HiddenPage::HiddenPage(const QUrl& url, int requestTimeoutMs, QObject* parent)
 }
 
 HiddenPage::~HiddenPage() {
+    m_memory.reset();
     disconnect(m_page.get(), nullptr, this, nullptr);
     m_page->triggerAction(QWebEnginePage::Stop);
     m_view.reset(); // the view, then the page, then its profile

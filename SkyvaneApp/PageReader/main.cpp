@@ -35,7 +35,9 @@ void prepareEngine() {
     qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
             "--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
-            " --no-first-run --disable-breakpad --disable-features=MediaRouter");
+            " --no-first-run --disable-breakpad --disable-features=MediaRouter"
+            // A page's script heap is bounded; past it the page's process ends, and with it the read.
+            " --js-flags=--max-old-space-size=384");
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.webenginecontext.debug=false");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

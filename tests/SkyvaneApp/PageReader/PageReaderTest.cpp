@@ -42,8 +42,25 @@ LoopbackHttpServer::Response html(std::string body, int status = 200) {
     return {status, {{"Content-Type", "text/html; charset=utf-8"}}, std::move(body), 0};
 }
 
+// The port the request was sent to, from its Host header.
+std::string portOf(const LoopbackHttpServer::Request& r) {
+    const auto host = r.headers.count("host") ? r.headers.at("host") : std::string();
+    return host.substr(host.rfind(':') + 1);
+}
+
 // Fixture pages by path, as the platforms would serve them.
 LoopbackHttpServer::Response serve(const LoopbackHttpServer::Request& r) {
+    if (r.target.rfind("/hop?to=", 0) == 0) { // tries another host, then a page of its own site
+        const std::string target = "http://" + r.target.substr(8) + ":" + portOf(r) + "/landed";
+        return html("<html><head><title>hop</title></head><body><script>location.href = '" + target +
+                    "'; setTimeout(() => { location.href = '/stayed'; }, 1000);</script></body></html>");
+    }
+    if (r.target == "/landed" || r.target == "/stayed")
+        return html("<html><head><title>" + r.target.substr(1) + "</title></head><body></body></html>");
+    if (r.target == "/moved")
+        return {302, {{"Location", "http://localhost:" + portOf(r) + "/user/lee"}}, "", 0};
+    if (r.target.rfind("/hog", 0) == 0)
+        return html(page("memory-hog.html"));
     if (r.target == "/user/kim")
         return html(page("whatnot-live.html"));
     if (r.target == "/user/lee")
@@ -423,6 +440,78 @@ TEST_F(WrappedHelperTest, InheritedEngineSettingsAreIgnored) {
     EXPECT_NE(::connect(debug, reinterpret_cast<sockaddr*>(&address), sizeof address), 0)
         << "a debugging port is open";
     ::close(debug);
+}
+
+// The page's own document stays on the site it was opened on: its host without "www." and the
+// subdomains of that. A navigation elsewhere is refused and the page stays where it was.
+TEST_F(PageReaderClientTest, ThePageStaysOnTheSiteItWasOpenedOn) {
+    struct Case {
+        const char* start;
+        const char* target;
+        const char* lands; // the title the page ends with
+    };
+    const Case cases[] = {
+        {"127.0.0.1", "localhost", "stayed"},
+        {"localhost", "127.0.0.1", "stayed"},
+        {"localhost", "www.localhost", "landed"},
+        {"a.localhost", "localhost", "stayed"},
+        {"www.shop.localhost", "shop.localhost", "landed"},
+        {"www.shop.localhost", "a.b.shop.localhost", "landed"},
+        {"www.shop.localhost", "other.localhost", "stayed"},
+    };
+    for (const Case& c : cases) {
+        const std::string url =
+            "http://" + std::string(c.start) + ":" + std::to_string(server.port()) + "/hop?to=" + c.target;
+        auto p = client.open(url, 15);
+        const double deadline = client.now() + 20;
+        std::string title;
+        while (auto e = p->next(deadline, {})) {
+            if (e->kind == PageEvent::Kind::loaded)
+                p->evaluate("document.title");
+            else if (e->kind == PageEvent::Kind::scriptValue && e->text)
+                title = *e->text;
+            else if (e->kind == PageEvent::Kind::failed)
+                ADD_FAILURE() << c.start << " -> " << c.target << ": " << e->text.value_or("");
+            if (title == "landed" || title == "stayed")
+                break;
+        }
+        EXPECT_EQ(title, c.lands) << c.start << " -> " << c.target;
+    }
+}
+
+// A redirect off the page's site is refused like any other navigation: the read fails and the
+// other host is never asked.
+TEST_F(PageReaderClientTest, ARedirectToAnotherSiteFailsTheRead) {
+    auto p = client.open(server.url("/moved"), 15);
+    const auto e = p->next(client.now() + 20, {});
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, PageEvent::Kind::failed);
+    for (const auto& r : server.requests())
+        EXPECT_NE(r.target, "/user/lee");
+}
+
+// A page that allocates without end ends its own read, whether it fills typed arrays or the script
+// heap, and the same helper goes on reading pages.
+TEST_F(PageReaderClientTest, APageThatOutgrowsItsMemoryEndsItsReadAlone) {
+    for (const char* path : {"/hog?buffers", "/hog?heap"}) {
+        ASSERT_NO_THROW(read("/user/kim"));
+        const long helper = client.helperPid();
+        auto p = client.open(server.url(path), 15);
+        const double deadline = client.now() + 60;
+        std::optional<PageEvent> end;
+        while (auto e = p->next(deadline, {}))
+            if (e->kind == PageEvent::Kind::failed || e->kind == PageEvent::Kind::crashed) {
+                end = e;
+                break;
+            }
+        ASSERT_TRUE(end) << path << ": the page went on growing";
+        if (end->kind == PageEvent::Kind::failed) {
+            EXPECT_EQ(end->text, "the page used more memory than a read may") << path;
+        }
+        p.reset();
+        EXPECT_NO_THROW(read("/user/kim")) << path;
+        EXPECT_EQ(client.helperPid(), helper) << path;
+    }
 }
 
 TEST_F(PageReaderClientTest, PermissionRequestsAreDenied) {
