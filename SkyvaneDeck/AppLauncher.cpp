@@ -1,154 +1,16 @@
 #include "SkyvaneDeck/AppLauncher.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTextStream>
+#include "SkyvaneShared/Xdg/DesktopEntry.h"
 
 namespace skyvane {
 
-namespace {
-
-QStringList dataDirectories() {
-    QString home = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!home.startsWith(QLatin1Char('/')))
-        home = QDir::homePath() + QStringLiteral("/.local/share");
-    QStringList dirs{home};
-    QString system = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (system.isEmpty())
-        system = QStringLiteral("/usr/local/share:/usr/share");
-    for (const QString& dir : system.split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (dir.startsWith(QLatin1Char('/')))
-            dirs << dir;
-    return dirs;
-}
-
-QString unescapeValue(const QString& value) {
-    QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 >= value.size()) {
-            out += value[i];
-            continue;
-        }
-        const QChar c = value[++i];
-        if (c == QLatin1Char('s'))
-            out += QLatin1Char(' ');
-        else if (c == QLatin1Char('t'))
-            out += QLatin1Char('\t');
-        else if (c == QLatin1Char('\\'))
-            out += c;
-        else
-            out += QLatin1Char('\\') + QString(c); // left for the Exec quoting rules
-    }
-    return out;
-}
-
-// Splits on blanks outside double quotes; inside them a backslash escapes the next character.
-std::optional<QStringList> splitExec(const QString& exec) {
-    QStringList words;
-    QString word;
-    bool quoted = false, inWord = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec[i];
-        if (quoted) {
-            if (c == QLatin1Char('\\') && i + 1 < exec.size())
-                word += exec[++i];
-            else if (c == QLatin1Char('"'))
-                quoted = false;
-            else
-                word += c;
-        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) {
-            if (inWord)
-                words << word;
-            word.clear();
-            inWord = false;
-        } else if (c == QLatin1Char('"')) {
-            quoted = inWord = true;
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    if (inWord)
-        words << word;
-    return words;
-}
-
-// Removes field codes from one word; a word that is only a field code goes away.
-std::optional<QString> stripFieldCodes(const QString& word) {
-    QString out;
-    bool hadCode = false;
-    for (qsizetype i = 0; i < word.size(); ++i) {
-        if (word[i] != QLatin1Char('%') || i + 1 >= word.size()) {
-            out += word[i];
-            continue;
-        }
-        const QChar code = word[++i];
-        if (code == QLatin1Char('%'))
-            out += code;
-        else
-            hadCode = true;
-    }
-    if (hadCode && out.isEmpty())
-        return std::nullopt;
-    return out;
-}
-
-// The Exec value of the [Desktop Entry] group, its string escapes undone.
-QString execValue(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&file);
-    bool inGroup = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inGroup = line == QStringLiteral("[Desktop Entry]");
-        else if (inGroup && line.startsWith(QStringLiteral("Exec=")))
-            return unescapeValue(line.mid(5));
-    }
-    return {};
-}
-
-} // namespace
-
-QStringList parseExecLine(const QString& exec) {
-    const auto words = splitExec(exec);
-    if (!words)
-        return {};
-    QStringList args;
-    for (const QString& word : *words)
-        if (auto stripped = stripFieldCodes(word))
-            args << *stripped;
-    return args;
-}
-
 std::optional<QString> AppLauncher::findEntry() {
-    for (const QString& dir : dataDirectories()) {
-        const QString path = dir + QStringLiteral("/applications/") + QLatin1String(kDesktopEntry);
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return std::nullopt;
+    return findDesktopEntry({QLatin1String(kDesktopEntry)});
 }
 
 bool AppLauncher::launch() {
     const auto entry = findEntry();
-    if (!entry)
-        return false;
-    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
-    if (!gio.isEmpty())
-        return QProcess::startDetached(gio, {QStringLiteral("launch"), *entry});
-
-    const QStringList args = parseExecLine(execValue(*entry));
-    if (args.isEmpty())
-        return false;
-    return QProcess::startDetached(args.first(), args.mid(1));
+    return entry && launchDesktopEntry(*entry, WithoutGio::runExecLine);
 }
 
 } // namespace skyvane

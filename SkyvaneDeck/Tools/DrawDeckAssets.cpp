@@ -1,5 +1,8 @@
 // Draws the plugin's pictures into the given Assets folder at build time:
 // the key background, the fallback avatar and the host's icons.
+#include "SkyvaneShared/Art/BrandMark.h"
+#include "SkyvaneShared/Art/FallbackAvatarArt.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -32,26 +35,12 @@ void keyBackground(QPainter& p, double s) {
 }
 
 void fallbackAvatar(QPainter& p, double s) {
-    p.fillRect(QRectF(0, 0, s, s), QColor(72, 76, 88));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(120, 126, 140));
-    p.drawEllipse(QPointF(s / 2, s * 0.40), s * 0.18, s * 0.18);
-    p.drawEllipse(QPointF(s / 2, s * 0.98), s * 0.36, s * 0.30);
+    skyvane::FallbackAvatarArt{QColor(72, 76, 88), QColor(120, 126, 140)}.draw(p, s);
 }
 
-// A vane: a red dot with two arcs, the product's mark.
+// The product's mark in red, a little finer than the application's.
 void mark(QPainter& p, double s) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(kRed);
-    p.drawEllipse(QPointF(s / 2, s / 2), s * 0.13, s * 0.13);
-    QPen pen(kRed, s * 0.07, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    for (double r : {0.27, 0.40}) {
-        const QRectF arc(s / 2 - s * r, s / 2 - s * r, 2 * s * r, 2 * s * r);
-        p.drawArc(arc, 30 * 16, 120 * 16);
-        p.drawArc(arc, 210 * 16, 120 * 16);
-    }
+    skyvane::BrandMark{.stroke = 0.07, .outerRadius = 0.40}.draw(p, s, kRed, {s / 2, s / 2});
 }
 
 void keyImage(QPainter& p, double s) {

@@ -1,4 +1,3 @@
-#include "SkyvaneDeck/AppLauncher.h"
 #include "SkyvaneDeck/DeckCommandLine.h"
 
 #include <gtest/gtest.h>
@@ -36,18 +35,6 @@ TEST(CommandLineTest, ValueIsTheArgumentAfterTheFirstOccurrence) {
     EXPECT_EQ(line.assetsFolder(), std::filesystem::path("/opt/p/Assets"));
     EXPECT_EQ(DeckCommandLine{{"bin/SkyvaneDeck"}}.assetsFolder(),
               std::filesystem::current_path() / "bin" / "Assets");
-}
-
-TEST(CommandLineTest, ExecLineIsSplitWithoutAShellAndFieldCodesGo) {
-    const std::pair<const char*, QStringList> cases[] = {
-        {"/usr/bin/SkyvaneApp", {"/usr/bin/SkyvaneApp"}},
-        {"SkyvaneApp %U", {"SkyvaneApp"}},
-        {"\"/opt/Sky vane/app\" --flag=%f 100%%", {"/opt/Sky vane/app", "--flag=", "100%"}},
-        {"app \"a \\\"quoted\\\" word\" ; rm -rf ~", {"app", "a \"quoted\" word", ";", "rm", "-rf", "~"}},
-        {"app \"unterminated", {}},
-    };
-    for (const auto& [exec, args] : cases)
-        EXPECT_EQ(parseExecLine(QString::fromUtf8(exec)), args) << exec;
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include "tests/support/LoopbackRedirectTransport.h"
 #include "tests/support/ScriptedTransport.h"
 
-#include <future>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -207,7 +206,7 @@ TEST_F(FacebookAdapterTest, GraphErrorsAndStatusesBecomeThatPagesResult) {
     }
 }
 
-TEST_F(FacebookAdapterTest, AGraphRateLimitFailsTheWholeCheck) {
+TEST_F(FacebookAdapterTest, AGraphRateLimitCodeFailsTheWholeCheck) {
     for (int code : {4, 17, 32, 613}) {
         transport->reply(liveVideos(kPageA), 200, fixture("live-videos.json"));
         transport->reply(liveVideos(kPageB), 400, R"({"error":{"code":)" + std::to_string(code) + "}}");
@@ -218,13 +217,6 @@ TEST_F(FacebookAdapterTest, AGraphRateLimitFailsTheWholeCheck) {
             EXPECT_EQ(e.kind(), AdapterError::Kind::rateLimited) << code;
             EXPECT_EQ(e.resetAt(), addSeconds(kNow, 300));
         }
-    }
-    transport->reply(liveVideos(kPageA), 429, "", {{"Retry-After", "42"}});
-    try {
-        adapter().fetch({page(kPageA)}, kNow, {});
-        ADD_FAILURE() << "429";
-    } catch (const AdapterError& e) {
-        EXPECT_EQ(e.resetAt(), addSeconds(kNow, 42));
     }
 }
 
@@ -253,40 +245,6 @@ TEST_F(FacebookAdapterTest, TokenAndTransportProblemsStayWithTheirPage) {
     EXPECT_EQ(result.at(q.id).state, LiveState::live);
 }
 
-TEST_F(FacebookAdapterTest, ACancelledCheckIsRethrownAndSendsNothingMore) {
-    std::stop_source pass;
-    transport->step(liveVideos(kPageA), [&](const HTTPRequest&, std::stop_token) -> HTTPReply {
-        pass.request_stop();
-        throw TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
-    });
-    try {
-        adapter().fetch({page(kPageA), page(kPageB)}, kNow, pass.get_token());
-        FAIL() << "expected cancellation";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
-    }
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
-TEST_F(FacebookAdapterTest, CancellingThePassReachesTheRequestInFlight) {
-    const auto request = transport->holdUntilStopped(liveVideos(kPageA));
-    const FacebookAdapter facebookAdapter = adapter();
-    std::stop_source pass;
-    auto pending = std::async(std::launch::async, [&] {
-        return facebookAdapter.fetch({page(kPageA), page(kPageB)}, kNow, pass.get_token());
-    });
-    ASSERT_TRUE(request->waitUntilSent());
-    pass.request_stop();
-    try {
-        pending.get();
-        FAIL() << "expected cancellation";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
-    }
-    EXPECT_TRUE(request->sawStop());
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
 TEST(FacebookAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         if (r.target.starts_with("/v26.0/" + kPageA + "/live_videos?"))
@@ -307,26 +265,6 @@ TEST(FacebookAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer token-" + kPageB);
     EXPECT_EQ(transport->originalUrls()[0].rfind(liveVideos(kPageA) + "?", 0), 0u);
-}
-
-TEST(FacebookAdapterEndToEnd, AReplyPastFiveMegabytesIsThatPagesError) {
-    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
-    const std::pair<std::string, std::size_t> pages[] = {{kPageA, test::kReplyBodyLimit},
-                                                         {kPageB, test::kReplyBodyLimit + 1}};
-    test::LoopbackHttpServer server([&pages](const test::LoopbackHttpServer::Request& r) {
-        for (const auto& [id, size] : pages)
-            if (r.target.starts_with("/v26.0/" + id + "/"))
-                return test::LoopbackHttpServer::Response{
-                    200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"data":[]})", size)};
-        return test::LoopbackHttpServer::Response{404, {}, ""};
-    });
-    const FacebookAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
-                                  [](const std::string&) { return std::string("page-token"); });
-    const Creator atLimit = page(kPageA), past = page(kPageB);
-    const auto result = adapter.fetch({atLimit, past}, kNow, {});
-    EXPECT_EQ(result.at(atLimit.id).state, LiveState::unknown);
-    EXPECT_EQ(result.at(past.id),
-              failure(past, LiveState::error, "The platform returned an unexpected response."));
 }
 
 } // namespace

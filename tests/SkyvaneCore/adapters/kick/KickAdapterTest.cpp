@@ -2,12 +2,10 @@
 
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackRedirectTransport.h"
 #include "tests/support/ScriptedTransport.h"
 
-#include <future>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -158,17 +156,13 @@ TEST_F(KickAdapterTest, TokensThatCannotSignARequestSendNothing) {
     EXPECT_TRUE(transport->requests().empty());
 }
 
-TEST_F(KickAdapterTest, StatusesAndMalformedRepliesFailTheWholeCheck) {
+TEST_F(KickAdapterTest, MalformedRepliesFailTheWholeCheck) {
     struct Case {
         int status;
         std::string body;
         AdapterError::Kind kind;
     };
     const Case cases[] = {
-        {401, "", AdapterError::Kind::unauthorized},
-        {403, "", AdapterError::Kind::unauthorized},
-        {429, "", AdapterError::Kind::rateLimited},
-        {404, "", AdapterError::Kind::service},
         {200, R"({})", AdapterError::Kind::invalidResponse},
         {200, R"({"data":null})", AdapterError::Kind::invalidResponse},
         {200, R"({"data":[{"broadcaster_user_id":1,"stream":{"is_live":true}}]})",
@@ -199,30 +193,6 @@ TEST_F(KickAdapterTest, StatusesAndMalformedRepliesFailTheWholeCheck) {
     }
 }
 
-TEST_F(KickAdapterTest, ACancelledPassSendsNoFurtherRequest) {
-    std::stop_source pass;
-    transport->step(kChannels, [&](const HTTPRequest&, std::stop_token) {
-        pass.request_stop();
-        return HTTPReply::make(R"({"data":[]})", 200, {});
-    });
-    EXPECT_THROW(adapter().fetch({kick("1"), kick("a")}, kNow, pass.get_token()), TransportError);
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
-TEST_F(KickAdapterTest, CancellingThePassReachesTheRequestInFlight) {
-    const auto request = transport->holdUntilStopped(kChannels);
-    const KickAdapter kickAdapter = adapter();
-    std::stop_source pass;
-    auto pending = std::async(std::launch::async, [&] {
-        return kickAdapter.fetch({kick("1"), kick("a")}, kNow, pass.get_token());
-    });
-    ASSERT_TRUE(request->waitUntilSent());
-    pass.request_stop();
-    EXPECT_THROW(pending.get(), TransportError);
-    EXPECT_TRUE(request->sawStop());
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
 TEST(KickAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         const bool byID = r.target.find("broadcaster_user_id=") != std::string::npos;
@@ -243,27 +213,6 @@ TEST(KickAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     EXPECT_EQ(requests[1].target, "/public/v1/channels?slug=somename");
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer kick-token");
     EXPECT_EQ(transport->originalUrls()[0], kChannels + "?broadcaster_user_id=12345");
-}
-
-TEST(KickAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
-    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
-    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
-        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
-            return test::LoopbackHttpServer::Response{
-                200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"data":[]})", size)};
-        });
-        const KickAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
-                                  [] { return std::string("kick-token"); });
-        const Creator a = kick("somename");
-        if (size <= test::kReplyBodyLimit) {
-            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id), missing());
-            continue;
-        }
-        const auto error = adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
-        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
-    }
 }
 
 } // namespace

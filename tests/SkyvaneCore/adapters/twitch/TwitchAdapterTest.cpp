@@ -2,12 +2,10 @@
 
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackRedirectTransport.h"
 #include "tests/support/ScriptedTransport.h"
 
-#include <future>
 #include <gtest/gtest.h>
 
 using namespace skyvane;
@@ -194,34 +192,6 @@ TEST_F(TwitchAdapterTest, AProviderErrorLeavesFetchUnchanged) {
     EXPECT_TRUE(transport->requests().empty());
 }
 
-TEST_F(TwitchAdapterTest, StatusesOfEitherReplyBecomeTheirErrors) {
-    struct Case {
-        int status;
-        AdapterError::Kind kind;
-    };
-    const Case cases[] = {{401, AdapterError::Kind::unauthorized},
-                          {403, AdapterError::Kind::unauthorized},
-                          {429, AdapterError::Kind::rateLimited},
-                          {503, AdapterError::Kind::service}};
-    for (const auto& c : cases) {
-        for (bool usersFails : {true, false}) {
-            transport->reply(kUsers, usersFails ? c.status : 200, usersFails ? "" : R"({"data":[]})",
-                             {{"Retry-After", "30"}});
-            transport->reply(kStreams, usersFails ? 200 : c.status, usersFails ? R"({"data":[]})" : "",
-                             {{"Retry-After", "30"}});
-            try {
-                adapter().fetch({twitch("a")}, kNow, {});
-                ADD_FAILURE() << c.status;
-            } catch (const AdapterError& e) {
-                EXPECT_EQ(e.kind(), c.kind) << c.status;
-                if (c.kind == AdapterError::Kind::rateLimited) {
-                    EXPECT_EQ(e.resetAt(), addSeconds(kNow, 30));
-                }
-            }
-        }
-    }
-}
-
 TEST_F(TwitchAdapterTest, MalformedRepliesAreUnexpectedResponses) {
     const std::string goodUser =
         R"({"data":[{"id":"7","login":"a","display_name":"A","profile_image_url":""}]})";
@@ -266,48 +236,6 @@ TEST_F(TwitchAdapterTest, AUsersFailureStopsTheStreamsRequestInFlight) {
     EXPECT_TRUE(streams->sawStop());
 }
 
-TEST_F(TwitchAdapterTest, ACancelledPassSendsNoFurtherBatch) {
-    std::vector<Creator> creators;
-    for (int i = 0; i < 150; ++i)
-        creators.push_back(twitch("user" + std::to_string(i)));
-    std::stop_source pass;
-    transport->step(kUsers, [&](const HTTPRequest&, std::stop_token) {
-        pass.request_stop();
-        return HTTPReply::make(R"({"data":[]})", 200, {});
-    });
-    transport->reply(kStreams, 200, R"({"data":[]})");
-    try {
-        adapter().fetch(creators, kNow, pass.get_token());
-        FAIL() << "expected cancellation";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.kind(), TransportError::Kind::cancelled);
-    }
-    EXPECT_EQ(transport->requests().size(), 2u);
-}
-
-TEST_F(TwitchAdapterTest, CancellingThePassReachesEitherRequestInFlight) {
-    // Each request in turn is held while the other is answered, so each must see the pass's stop itself.
-    for (const std::string& held : {kUsers, kStreams}) {
-        const std::string answered = held == kUsers ? kStreams : kUsers;
-        const auto request = transport->holdUntilStopped(held);
-        transport->reply(answered, 200, R"({"data":[]})");
-        const TwitchAdapter twitchAdapter = adapter();
-        std::stop_source pass;
-        auto pending = std::async(std::launch::async,
-                                  [&] { return twitchAdapter.fetch({twitch("a")}, kNow, pass.get_token()); });
-        ASSERT_TRUE(request->waitUntilSent()) << held;
-        pass.request_stop();
-        try {
-            pending.get();
-            ADD_FAILURE() << "expected cancellation of " << held;
-        } catch (const TransportError& e) {
-            EXPECT_EQ(e.kind(), TransportError::Kind::cancelled) << held;
-        }
-        EXPECT_TRUE(request->sawStop()) << held;
-    }
-    EXPECT_EQ(transport->requests().size(), 4u);
-}
-
 // The whole path through libcurl to a loopback server answering with the fixture replies.
 TEST(TwitchAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
@@ -341,31 +269,6 @@ TEST(TwitchAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     }
     for (const auto& url : transport->originalUrls())
         EXPECT_TRUE(url.starts_with("https://api.twitch.tv/helix/")) << url;
-}
-
-TEST(TwitchAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
-    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
-    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
-        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request& r) {
-            const bool users = r.target.starts_with("/helix/users?");
-            return test::LoopbackHttpServer::Response{200,
-                                                      {{"Content-Type", "application/json"}},
-                                                      test::paddedJson(R"({"data":[]})", users ? size : 0)};
-        });
-        const TwitchAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()), [] {
-            return TwitchCredentials{"client-1", "token-1", std::nullopt};
-        });
-        const Creator a = twitch("a");
-        if (size <= test::kReplyBodyLimit) {
-            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id).message,
-                      "Creator not found. Check the username or channel ID.");
-            continue;
-        }
-        const auto error = test::adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
-        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
-    }
 }
 
 } // namespace

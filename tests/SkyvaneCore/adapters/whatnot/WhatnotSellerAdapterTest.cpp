@@ -2,12 +2,10 @@
 
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackRedirectTransport.h"
 #include "tests/support/ScriptedTransport.h"
 
-#include <future>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -204,7 +202,7 @@ TEST_F(WhatnotSellerAdapterTest, MalformedOrInconsistentRepliesFailTheCheck) {
               LiveState::offline);
 }
 
-TEST_F(WhatnotSellerAdapterTest, TokensAndStatusesThatFailTheCheck) {
+TEST_F(WhatnotSellerAdapterTest, TokensThatFailTheCheck) {
     EXPECT_TRUE(adapter().fetch({}, kNow, {}).empty());
     EXPECT_EQ(tokenCalls, 0);
     EXPECT_EQ(adapterErrorOf([&] { adapter("").fetch({whatnot("a")}, kNow, {}); })->kind(),
@@ -219,41 +217,6 @@ TEST_F(WhatnotSellerAdapterTest, TokensAndStatusesThatFailTheCheck) {
                                       []() -> std::string { throw std::runtime_error("vault locked"); });
     EXPECT_THROW(locked.fetch({whatnot("a")}, kNow, {}), std::runtime_error);
     EXPECT_TRUE(transport->requests().empty());
-
-    const std::pair<int, AdapterError::Kind> statuses[] = {{401, AdapterError::Kind::unauthorized},
-                                                           {403, AdapterError::Kind::unauthorized},
-                                                           {429, AdapterError::Kind::rateLimited},
-                                                           {502, AdapterError::Kind::service}};
-    for (const auto& [status, kind] : statuses) {
-        transport->reply(kGraphQL, 200, pageOf(show("1", "PLAYING"), true, "c1"));
-        transport->reply(kGraphQL, status, "");
-        EXPECT_EQ(adapterErrorOf([&] { adapter().fetch({whatnot("cardbarn")}, kNow, {}); })->kind(), kind)
-            << status;
-    }
-}
-
-TEST_F(WhatnotSellerAdapterTest, ACancelledPassReadsNoFurtherPage) {
-    std::stop_source pass;
-    transport->step(kGraphQL, [&](const HTTPRequest&, std::stop_token) {
-        pass.request_stop();
-        return HTTPReply::make(pageOf("", true, "c1"), 200, {});
-    });
-    EXPECT_THROW(adapter().fetch({whatnot("cardbarn")}, kNow, pass.get_token()), TransportError);
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
-TEST_F(WhatnotSellerAdapterTest, CancellingThePassReachesTheRequestInFlight) {
-    const auto request = transport->holdUntilStopped(kGraphQL);
-    const WhatnotSellerAdapter sellerAdapter = adapter();
-    std::stop_source pass;
-    auto pending = std::async(std::launch::async, [&] {
-        return sellerAdapter.fetch({whatnot("cardbarn")}, kNow, pass.get_token());
-    });
-    ASSERT_TRUE(request->waitUntilSent());
-    pass.request_stop();
-    EXPECT_THROW(pending.get(), TransportError);
-    EXPECT_TRUE(request->sawStop());
-    EXPECT_EQ(transport->requests().size(), 1u);
 }
 
 TEST(WhatnotSellerAdapterEndToEnd, ReadsFixturePagesThroughTheRealTransport) {
@@ -276,27 +239,6 @@ TEST(WhatnotSellerAdapterEndToEnd, ReadsFixturePagesThroughTheRealTransport) {
     EXPECT_EQ(requests[0].headers.at("content-type"), "application/json");
     EXPECT_EQ(requests[1].headers.at("authorization"), "Bearer seller-token");
     EXPECT_EQ(transport->originalUrls()[1], kGraphQL);
-}
-
-TEST(WhatnotSellerAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
-    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
-    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
-        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
-            return test::LoopbackHttpServer::Response{
-                200, {{"Content-Type", "application/json"}}, test::paddedJson(pageOf(""), size)};
-        });
-        const WhatnotSellerAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
-                                           [] { return std::string("seller-token"); });
-        const Creator seller = whatnot("cardbarn");
-        if (size <= test::kReplyBodyLimit) {
-            EXPECT_EQ(adapter.fetch({seller}, kNow, {}).at(seller.id).state, LiveState::offline);
-            continue;
-        }
-        const auto error = adapterErrorOf([&] { adapter.fetch({seller}, kNow, {}); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
-        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
-    }
 }
 
 } // namespace

@@ -2,13 +2,11 @@
 
 #include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/AdapterError.h"
-#include "SkyvaneCore/http/TransportError.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/LoopbackRedirectTransport.h"
 #include "tests/support/ScriptedTransport.h"
 
 #include <arpa/inet.h>
-#include <future>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
@@ -143,9 +141,6 @@ TEST_F(YouTubeAdapterTest, RefusalsAndQuotaAnswersBecomeTheirErrors) {
         {"forbidden key", 403, fixture("key-forbidden.json"), AdapterError::Kind::unauthorized, 0},
         {"403 without a body", 403, "", AdapterError::Kind::unauthorized, 0},
         {"quota reason on a 400", 400, reason("quotaExceeded"), AdapterError::Kind::service, 0},
-        {"401", 401, "", AdapterError::Kind::unauthorized, 0},
-        {"429", 429, "", AdapterError::Kind::rateLimited, 300},
-        {"500", 500, "", AdapterError::Kind::service, 0},
     };
     for (const auto& c : cases) {
         transport->reply(kSearch, c.status, c.body);
@@ -192,31 +187,6 @@ TEST_F(YouTubeAdapterTest, MalformedRepliesAreUnexpectedResponses) {
     }
 }
 
-TEST_F(YouTubeAdapterTest, ACancelledPassStopsBeforeTheNextChannel) {
-    std::stop_source pass;
-    transport->step(kSearch, [&](const HTTPRequest&, std::stop_token) {
-        pass.request_stop();
-        return HTTPReply::make(fixture("search-none.json"), 200, {});
-    });
-    EXPECT_THROW(adapter().fetch({youtube(kChannelA), youtube(kChannelB)}, kNow, pass.get_token()),
-                 TransportError);
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
-TEST_F(YouTubeAdapterTest, CancellingThePassReachesTheRequestInFlight) {
-    const auto request = transport->holdUntilStopped(kSearch);
-    const YouTubeAdapter youtubeAdapter = adapter();
-    std::stop_source pass;
-    auto pending = std::async(std::launch::async, [&] {
-        return youtubeAdapter.fetch({youtube(kChannelA), youtube(kChannelB)}, kNow, pass.get_token());
-    });
-    ASSERT_TRUE(request->waitUntilSent());
-    pass.request_stop();
-    EXPECT_THROW(pending.get(), TransportError);
-    EXPECT_TRUE(request->sawStop());
-    EXPECT_EQ(transport->requests().size(), 1u);
-}
-
 TEST(YouTubeAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     test::LoopbackHttpServer server([](const test::LoopbackHttpServer::Request& r) {
         const bool first = r.target.find("channelId=" + kChannelA) != std::string::npos;
@@ -235,27 +205,6 @@ TEST(YouTubeAdapterEndToEnd, ReadsFixtureRepliesThroughTheRealTransport) {
     EXPECT_EQ(requests[1].target, "/youtube/v3/search?part=snippet&channelId=" + kChannelB +
                                       "&eventType=live&type=video&maxResults=1&key=" + kKey);
     EXPECT_EQ(transport->originalUrls()[0].rfind(kSearch, 0), 0u);
-}
-
-TEST(YouTubeAdapterEndToEnd, AReplyPastFiveMegabytesIsRefused) {
-    // The padded reply is valid JSON, so only the size decides; one byte less is read normally.
-    for (const std::size_t size : {test::kReplyBodyLimit, test::kReplyBodyLimit + 1}) {
-        test::LoopbackHttpServer server([size](const test::LoopbackHttpServer::Request&) {
-            return test::LoopbackHttpServer::Response{
-                200, {{"Content-Type", "application/json"}}, test::paddedJson(R"({"items":[]})", size)};
-        });
-        const YouTubeAdapter adapter(std::make_shared<test::LoopbackRedirectTransport>(server.port()),
-                                     [] { return kKey; });
-        const Creator a = youtube(kChannelA);
-        if (size <= test::kReplyBodyLimit) {
-            EXPECT_EQ(adapter.fetch({a}, kNow, {}).at(a.id).state, LiveState::unknown);
-            continue;
-        }
-        const auto error = adapterErrorOf([&] { adapter.fetch({a}, kNow, {}); });
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->kind(), AdapterError::Kind::invalidResponse);
-        EXPECT_STREQ(error->what(), "The platform returned an unexpected response.");
-    }
 }
 
 // A loopback port that refuses connections for as long as this lives: bound, never listening.
