@@ -237,7 +237,8 @@ namespace {
 std::unique_ptr<FreedesktopNotificationCenter> quickCenter(const std::filesystem::path& file = {}) {
     return std::make_unique<FreedesktopNotificationCenter>(
         QDBusConnection::sessionBus(),
-        FreedesktopNotificationCenter::Options{.callTimeoutMs = 300, .deliveredFile = file, .now = {}});
+        FreedesktopNotificationCenter::Options{
+            .callTimeoutMs = 300, .deliveredFile = file, .now = {}, .imagePath = {}});
 }
 
 } // namespace
@@ -342,6 +343,25 @@ TEST_F(FreedesktopNotificationCenterTest, KeptAlertsOfAServerThatWentAwayOpenNot
     drainPostedEvents();
     EXPECT_TRUE(delegate.responses.empty());
     second->setDelegate(nullptr);
+}
+
+TEST_F(FreedesktopNotificationCenterTest, TheIconGoesAsItsThemeNameAndAsItsInstalledFile) {
+    for (const QString& path : {QStringLiteral("/opt/skyvane/share/icons/hicolor/128x128/apps/"
+                                               "com.mossgateapplications.skyvane.png"),
+                                QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        FreedesktopNotificationCenter withIcon(
+            QDBusConnection::sessionBus(),
+            FreedesktopNotificationCenter::Options{
+                .callTimeoutMs = 4000, .deliveredFile = {}, .now = {}, .imagePath = path});
+        std::optional<QString> error = QStringLiteral("pending");
+        withIcon.add(alert(QStringLiteral("I")), [&](std::optional<QString> e) { error = e; });
+        ASSERT_TRUE(waitUntil([&] { return !error; }));
+        const auto& n = server->calls().back();
+        EXPECT_EQ(n.appIcon, "com.mossgateapplications.skyvane");
+        EXPECT_EQ(n.hints.contains(QStringLiteral("image-path")), !path.isEmpty());
+        EXPECT_EQ(n.hints.value(QStringLiteral("image-path")).toString(), path);
+    }
 }
 
 TEST(DeliveredAlerts, BoundedPrunedAfterADayAndAnUnreadableFileIsLeftAlone) {
