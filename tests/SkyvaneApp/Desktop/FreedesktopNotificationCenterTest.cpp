@@ -361,7 +361,7 @@ TEST_F(FreedesktopNotificationCenterTest, TheIconGoesAsItsThemeNameAndAsItsInsta
         std::optional<QString> error = QStringLiteral("pending");
         withIcon.add(alert(QStringLiteral("I")), [&](std::optional<QString> e) { error = e; });
         ASSERT_TRUE(waitUntil([&] { return !error; }));
-        const auto& n = server->calls().back();
+        const auto n = server->calls().back();
         EXPECT_EQ(n.appIcon, "com.mossgateapplications.skyvane");
         EXPECT_EQ(n.hints.contains(QStringLiteral("image-path")), !path.isEmpty());
         EXPECT_EQ(n.hints.value(QStringLiteral("image-path")).toString(), path);
