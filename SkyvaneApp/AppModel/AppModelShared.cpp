@@ -1,6 +1,7 @@
 // The application's single model over the real desktop services; used by the entry only.
 #include "SkyvaneApp/AppModel/AppModel.h"
 #include "SkyvaneApp/Desktop/FreedesktopNotificationCenter.h"
+#include "SkyvaneApp/Desktop/InstalledIcon.h"
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
 #include "SkyvaneApp/Desktop/LogindSessionEvents.h"
 #include "SkyvaneApp/Desktop/PageReaderClient.h"
@@ -39,7 +40,8 @@ AppModel& AppModel::shared() {
             QDBusConnection::sessionBus(), FreedesktopNotificationCenter::Options{
                                                .callTimeoutMs = 4000,
                                                .deliveredFile = services.dataDirectory / "notifications.json",
-                                               .now = {}});
+                                               .now = {},
+                                               .imagePath = InstalledIcon::find()});
         services.loginItem =
             std::make_shared<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath().toStdString());
         services.urlOpener = std::make_shared<ProcessUrlOpener>();

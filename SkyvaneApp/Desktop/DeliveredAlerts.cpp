@@ -1,10 +1,13 @@
 #include "SkyvaneApp/Desktop/DeliveredAlerts.h"
 
+#include "SkyvaneCore/store/AtomicFile.h"
+#include "SkyvaneCore/store/StorageError.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -21,14 +24,24 @@ DeliveredAlerts::DeliveredAlerts(fs::path file, Now now) : m_file(std::move(file
 }
 
 void DeliveredAlerts::load() {
+    // Only this process writes the file (the data folder is locked): a temporary of ours that is
+    // left is from a write that a crash interrupted.
+    const std::string name = m_file.filename().string();
+    const std::string_view names[] = {name};
+    removeStaleTemporaries(m_file.parent_path(), names, std::chrono::minutes(1));
     QFile in(QString::fromStdString(m_file.string()));
     if (!in.exists()) {
         m_keep = true;
         return;
     }
+    // Never bigger than kMaxFileBytes as written: a larger file is not ours to parse.
     QJsonParseError error{};
-    const QJsonDocument doc =
-        in.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(in.readAll(), &error) : QJsonDocument();
+    QJsonDocument doc;
+    if (QFileInfo(in).isFile() && in.open(QIODevice::ReadOnly) && in.size() <= kMaxFileBytes) {
+        const QByteArray bytes = in.read(kMaxFileBytes + 1);
+        if (bytes.size() <= kMaxFileBytes)
+            doc = QJsonDocument::fromJson(bytes, &error);
+    }
     if (!doc.isObject() || !doc.object().value(QStringLiteral("alerts")).isArray()) {
         std::fprintf(stderr, "Skyvane: %s cannot be read; clicks on earlier alerts open nothing.\n",
                      m_file.string().c_str());
@@ -71,28 +84,41 @@ bool DeliveredAlerts::prune() {
 void DeliveredAlerts::save() const {
     if (!m_keep)
         return;
-    QJsonArray alerts;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        alerts.append(QJsonObject{
-            {QStringLiteral("server"), it.key().first},
-            {QStringLiteral("id"), static_cast<double>(it.key().second)},
-            {QStringLiteral("identifier"), it.value().request.identifier},
-            {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(it.value().request.content.userInfo)},
-            {QStringLiteral("postedAt"), it.value().postedAt.toUTC().toString(Qt::ISODate)},
-        });
+    // Newest first, as many as fit the file's bound: only alerts with absurdly long links can
+    // crowd the oldest out, and those stay known for this run.
+    std::vector<std::pair<QDateTime, Key>> byAge;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        byAge.emplace_back(it.value().postedAt, it.key());
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    static constexpr std::string_view kHead = R"({"alerts":[)", kTail = "]}";
+    QByteArray bytes(kHead.data(), static_cast<qsizetype>(kHead.size()));
+    for (const auto& [postedAt, key] : byAge) {
+        const Entry& entry = m_entries.value(key);
+        const QByteArray one =
+            QJsonDocument(
+                QJsonObject{
+                    {QStringLiteral("server"), key.first},
+                    {QStringLiteral("id"), static_cast<double>(key.second)},
+                    {QStringLiteral("identifier"), entry.request.identifier},
+                    {QStringLiteral("userInfo"), QJsonObject::fromVariantMap(entry.request.content.userInfo)},
+                    {QStringLiteral("postedAt"), postedAt.toUTC().toString(Qt::ISODate)},
+                })
+                .toJson(QJsonDocument::Compact);
+        const qsizetype comma = bytes.size() > qsizetype(kHead.size()) ? 1 : 0;
+        if (bytes.size() + comma + one.size() + qsizetype(kTail.size()) > kMaxFileBytes)
+            continue;
+        if (comma)
+            bytes += ',';
+        bytes += one;
     }
-    std::error_code ec;
-    if (fs::create_directories(m_file.parent_path(), ec))
-        fs::permissions(m_file.parent_path(), fs::perms::owner_all, ec);
-    QSaveFile out(QString::fromStdString(m_file.string()));
-    if (!out.open(QIODevice::WriteOnly)) {
-        std::fprintf(stderr, "Skyvane: %s cannot be written.\n", m_file.string().c_str());
-        return;
+    bytes.append(kTail.data(), static_cast<qsizetype>(kTail.size()));
+    try {
+        createPrivateDirectories(m_file.parent_path());
+        writeFileAtomically(m_file, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                            false);
+    } catch (const StorageError& e) {
+        std::fprintf(stderr, "Skyvane: %s cannot be written: %s\n", m_file.string().c_str(), e.what());
     }
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(QJsonDocument(QJsonObject{{QStringLiteral("alerts"), alerts}}).toJson(QJsonDocument::Compact));
-    if (!out.commit())
-        std::fprintf(stderr, "Skyvane: %s cannot be written.\n", m_file.string().c_str());
 }
 
 void DeliveredAlerts::insert(const QString& server, uint id, const NotificationRequest& request) {

@@ -110,6 +110,9 @@ void FreedesktopNotificationCenter::notify(const NotificationRequest& request, b
     if (m_delegate)
         sound = sound && m_delegate->willPresent(request).sound;
     QVariantMap hints{{QStringLiteral("desktop-entry"), kDesktopEntry}};
+    // Servers that look the theme name up only in their own icon folders still find the file.
+    if (!m_options.imagePath.isEmpty())
+        hints.insert(QStringLiteral("image-path"), m_options.imagePath);
     if (sound)
         hints.insert(QStringLiteral("sound-name"), QString::fromLatin1(kSoundName));
     else

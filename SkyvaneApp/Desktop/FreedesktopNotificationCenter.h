@@ -13,12 +13,12 @@
 namespace skyvane {
 
 // Alerts through org.freedesktop.Notifications on a D-Bus connection. "Authorised" means a
-// notification server answers. Each alert carries a "default" action, the application's icon, its
-// desktop entry and, unless the delegate or the content says otherwise, the standard sound
-// "message-new-instant". A click reported by the server that showed the alert is handed to the
-// delegate with the alert's request, also after a restart when `deliveredFile` keeps them. Every
-// call to the server is bounded by `callTimeoutMs`; alerts do not wait for each other. Lives on
-// the thread that created it; use it only there.
+// notification server answers. Each alert carries a "default" action, the application's icon (by
+// its theme name, and by its installed file when one is found), its desktop entry and, unless the delegate or
+// the content says otherwise, the standard sound "message-new-instant". A click reported by the server that
+// showed the alert is handed to the delegate with the alert's request, also after a restart when
+// `deliveredFile` keeps them. Every call to the server is bounded by `callTimeoutMs`; alerts do not wait for
+// each other. Lives on the thread that created it; use it only there.
 class FreedesktopNotificationCenter : public QObject, public NotificationCenter {
     Q_OBJECT
 public:
@@ -32,6 +32,7 @@ public:
         int callTimeoutMs = 4000;
         std::filesystem::path deliveredFile; // empty: clicks are known for this run only
         DeliveredAlerts::Now now;            // null: the system clock
+        QString imagePath; // sent as "image-path" beside the icon's name (InstalledIcon); empty: not sent
     };
 
     explicit FreedesktopNotificationCenter(QDBusConnection bus = QDBusConnection::sessionBus());

@@ -9,6 +9,8 @@
 #include "SkyvaneApp/Shell/StatusBarController.h"
 #include "SkyvaneApp/Shell/StatusSelfTest.h"
 #include "SkyvaneApp/Views/AppWindows.h"
+#include "SkyvaneCore/store/DataFolderLock.h"
+#include "SkyvaneCore/store/TrackingStore.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -45,7 +47,7 @@ void LaunchDelegate::applicationDidFinishLaunching() {
             this, [this] { runSelfTest(); }, Qt::QueuedConnection);
         return;
     }
-    if (!claimSession())
+    if (!claimSession() || !claimDataFolder())
         return;
     AppModel& model = AppModel::shared();
     auto opener = std::make_shared<ProcessUrlOpener>();
@@ -84,6 +86,23 @@ bool LaunchDelegate::claimSession() {
         return false;
     }
     return true;
+}
+
+// Without a bus two copies could both get this far; only one may own the data folder, or each
+// would write its own watchlist over the other's. Held like the model: until the process ends, so
+// no writer of the model's outlives it.
+bool LaunchDelegate::claimDataFolder() {
+    try {
+        static const auto* const held = new DataFolderLock(TrackingStore::standardDirectory());
+        return held != nullptr;
+    } catch (const DataFolderInUse& e) {
+        std::fprintf(stderr, "Skyvane: %s Quit the copy that is running and start Skyvane again.\n",
+                     e.what());
+    } catch (const StorageError& e) {
+        std::fprintf(stderr, "Skyvane cannot start: %s\n", e.what());
+    }
+    QCoreApplication::exit(1);
+    return false;
 }
 
 // A later launch: the window its flags ask for, else the popover.

@@ -15,7 +15,10 @@ class StatusSelfTest;
 // self-test over a controller without a model, or the shared model, its tray item and the window
 // the launch asks for. Only one such process runs per session: a later launch hands its arguments
 // to the first (which opens the popover or the window they ask for) and ends with status 0,
-// before any model or file is touched. Owns the controller for the rest of the process. GUI thread.
+// before any model or file is touched. The copy that stays holds the data folder's lock for its
+// life; one that cannot take it (a copy without a session bus beside another) says so and ends
+// with status 1, before any model or file is touched. Owns the controller for the rest of the
+// process. GUI thread.
 class LaunchDelegate : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +31,9 @@ private:
     void runSelfTest();
     // False when this launch ended here: handed over, or the running copy did not answer.
     bool claimSession();
+    // False when another process holds the data folder (or it cannot be locked): said on standard
+    // error, status 1, nothing touched.
+    bool claimDataFolder();
     void launchAgain(const QStringList& arguments);
 
     QStringList m_arguments;

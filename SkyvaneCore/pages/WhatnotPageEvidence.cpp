@@ -120,11 +120,8 @@ void from_json(const nlohmann::json& j, WhatnotPageEvidence& e) {
     e.liveShows.clear();
     for (const auto& item : json::requireArray(j, "liveShows")) {
         json::requireObject(item, "liveShows");
-        std::string badge = json::requireString(item, "badge");
-        if (badge.size() > WhatnotPageEvidence::Show::kMaxBadgeBytes)
-            throw DecodeError("The value of “badge” is too long.");
-        e.liveShows.push_back(
-            {json::requireString(item, "url"), std::move(badge), json::optionalString(item, "title")});
+        e.liveShows.push_back({json::requireString(item, "url"), json::requireString(item, "badge"),
+                               json::optionalString(item, "title")});
     }
     e.challenge = json::requireBool(j, "challenge");
     e.avatarURL = json::optionalString(j, "avatarURL");
@@ -140,7 +137,7 @@ std::string WhatnotPageEvidence::encode() const {
 
 bool WhatnotPageEvidence::isLiveShow(const Show& show) {
     return isAbsoluteUrl(show.url) && SafeLink::allows(show.url, Platform::whatnot) &&
-           liveSessionID(show.url) && liveBadgeText(show.badge);
+           liveSessionID(show.url) && show.badge.size() <= Show::kMaxBadgeBytes && liveBadgeText(show.badge);
 }
 
 Observation WhatnotPageEvidence::observation(const Creator& creator, TimePoint now, double lifetime) const {

@@ -16,8 +16,8 @@ namespace skyvane {
 // What the Whatnot detector reads off a profile page.
 struct WhatnotPageEvidence {
     struct Show {
-        // The detector keeps badges of up to 40 characters; the decoder refuses evidence with a
-        // longer one (40 characters of up to four bytes each).
+        // The detector keeps badges of up to 40 characters (of up to four bytes each); a card with
+        // a longer one is not one the detector made, so it fails the show filter.
         static constexpr std::size_t kMaxBadgeBytes = 160;
 
         std::string url;
@@ -37,8 +37,7 @@ struct WhatnotPageEvidence {
     // Lifetime of one page result, when no longer one is asked for.
     static constexpr double kLifetime = 180;
 
-    // Strict: a missing or mistyped required key (null included), or a badge over kMaxBadgeBytes,
-    // throws DecodeError.
+    // Strict: a missing or mistyped required key (null included) throws DecodeError.
     static WhatnotPageEvidence decode(std::string_view json);
     std::string encode() const;
 
@@ -46,7 +45,8 @@ struct WhatnotPageEvidence {
     // AdapterError::invalidResponse for a challenge, an unloaded profile, another profile or platform.
     Observation observation(const Creator& creator, TimePoint now, double lifetime = kLifetime) const;
 
-    // The show filter: a Whatnot https "/live/<UUID>" link with a "Live · <count>" badge.
+    // The show filter: a Whatnot https "/live/<UUID>" link with a "Live · <count>" badge of at most
+    // kMaxBadgeBytes.
     static bool isLiveShow(const Show& show);
 
     bool operator==(const WhatnotPageEvidence&) const = default;

@@ -27,7 +27,8 @@ namespace {
 FileStamp stampFrom(const struct stat& st) {
     return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
             static_cast<std::int64_t>(st.st_size),
-            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+            static_cast<std::uint32_t>(st.st_mode & 07777)};
 }
 
 // Writes every byte of the pieces, one writev call for the usual short list.
@@ -106,7 +107,7 @@ FileStamp writeFileAtomically(const std::filesystem::path& path, std::span<const
     };
     if (const int error = writeAll(fd, pieces))
         abandon(error);
-    if (::fchmod(fd, 0600) != 0)
+    if (::fchmod(fd, kWrittenFileMode) != 0)
         abandon(errno);
     if (durable && ::fsync(fd) != 0)
         abandon(errno);

@@ -9,12 +9,17 @@
 
 namespace skyvane {
 
-// One version of a file on disk: a replacement (new inode) or an edit in place changes it.
+// The permission bits of every file writeFileAtomically writes (owner read and write only).
+constexpr std::uint32_t kWrittenFileMode = 0600;
+
+// One version of a file on disk: a replacement (new inode), an edit in place or a change of its
+// permission bits changes it.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNanos = 0;
+    std::uint32_t mode = 0; // permission bits (07777)
 
     bool operator==(const FileStamp&) const = default;
 };
@@ -22,10 +27,9 @@ struct FileStamp {
 // The file's stamp, or nothing when it cannot be looked at (missing, not reachable).
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 
-// Replaces `path` whole with the concatenated pieces: a 0600 temporary file ".<name>.XXXXXX" in the
-// same folder (mkstemp), written, optionally fsynced, then renamed over the old file. On any failure
-// the old file is untouched and the temporary is removed. Returns the new file's stamp. Throws
-// StorageError.
+// Replaces `path` whole with the concatenated pieces: a kWrittenFileMode temporary file ".<name>.XXXXXX" in
+// the same folder (mkstemp), written, optionally fsynced, then renamed over the old file. On any failure the
+// old file is untouched and the temporary is removed. Returns the new file's stamp. Throws StorageError.
 FileStamp writeFileAtomically(const std::filesystem::path& path, std::span<const std::string_view> pieces,
                               bool durable);
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, bool durable);

@@ -5,7 +5,11 @@
 namespace skyvane {
 
 SavedTracking StoreWriter::load() {
-    return m_store.load(m_tracking);
+    SavedTracking tracking = m_store.load(m_tracking);
+    // Readable by others is not as we write it: the first save puts it right, bytes unchanged.
+    if (m_tracking && m_tracking->stamp.mode != kWrittenFileMode)
+        m_tracking.reset();
+    return tracking;
 }
 
 void StoreWriter::save(const SavedTracking& tracking) {

@@ -11,8 +11,8 @@ namespace skyvane {
 // The engine's writer of the two files. It knows what they hold, as it last read or wrote them,
 // and writes only what changed: tracking.json when its bytes differ; state.json when its body (the
 // creators it shows) differs or, on a heartbeat, when generatedAt moved on. A file that someone
-// else replaced, edited or removed is written again. Throws as TrackingStore does; after a failed
-// write the file counts as unknown, so the next call writes it. Not thread-safe.
+// else replaced, edited, removed or gave other permissions is written again. Throws as TrackingStore does;
+// after a failed write the file counts as unknown, so the next call writes it. Not thread-safe.
 class StoreWriter {
 public:
     explicit StoreWriter(TrackingStore store) : m_store(std::move(store)) {}

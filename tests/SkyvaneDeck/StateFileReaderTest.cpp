@@ -1,5 +1,6 @@
 #include "SkyvaneDeck/StateFileReader.h"
 
+#include "SkyvaneCore/store/DataFolderLock.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneDeck/DeckTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -42,6 +43,15 @@ TEST_F(StateFileReaderTest, ReadsWhatTheStoreExportsAndDecodesOnlyWhenTheFileCha
     ASSERT_TRUE(m_reader.read());
     EXPECT_EQ(m_reader.read()->creators[0].observation.state, LiveState::offline);
     EXPECT_EQ(m_reader.decodes(), 2);
+}
+
+// The app holds its data folder's lock for its whole run; the companion only reads beside it.
+TEST_F(StateFileReaderTest, ReadsWhileTheAppHoldsTheDataFolderAndLeavesItsLockAlone) {
+    const DataFolderLock app(m_store.directory());
+    m_store.exportSnapshot(snapshot(LiveState::live));
+    ASSERT_TRUE(m_reader.read());
+    EXPECT_EQ(*m_reader.read(), snapshot(LiveState::live));
+    EXPECT_THROW(DataFolderLock{m_store.directory()}, DataFolderInUse) << "the app lost its lock";
 }
 
 TEST_F(StateFileReaderTest, EveryUnusableFileClearsTheStateUntilAGoodOneReturns) {

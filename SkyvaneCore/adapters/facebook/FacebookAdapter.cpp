@@ -2,7 +2,6 @@
 
 #include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/base/InternetDate.h"
-#include "SkyvaneCore/base/IsoDate.h"
 #include "SkyvaneCore/http/Cancellation.h"
 #include "SkyvaneCore/http/HTTP.h"
 #include "SkyvaneCore/model/Hosts.h"
@@ -43,7 +42,9 @@ std::optional<AdapterError> graphError(const std::string& body, TimePoint now) {
     }
 }
 
-// Live now by the reply's own word, and started at a plausible moment not after the pass.
+// Live now by the reply's own word, and started at a plausible moment not after the pass. A start
+// the clock cannot hold never parses (it is not wrapped round into another moment), so that video
+// is passed over like any other that has not started.
 bool isOnAir(const FacebookAdapter::Video& video, TimePoint now) {
     if (video.status != "LIVE" && video.status != "LIVE_NOW")
         return false;
@@ -159,13 +160,6 @@ void from_json(const nlohmann::json& j, FacebookAdapter::Video& video) {
     video.id = json::requireString(j, "id");
     video.status = json::requireString(j, "status");
     video.broadcast_start_time = json::optionalString(j, "broadcast_start_time");
-    // A date in the right form that the time type cannot hold makes the reply unreadable; it is
-    // never wrapped round into another moment.
-    if (video.broadcast_start_time) {
-        const auto seconds = parseInternetDateSeconds(*video.broadcast_start_time);
-        if (seconds && !timePointFromEpochSeconds(*seconds))
-            throw DecodeError("The value of “broadcast_start_time” is out of range.");
-    }
     video.title = json::optionalString(j, "title");
     video.permalink_url = json::optionalString(j, "permalink_url");
 }

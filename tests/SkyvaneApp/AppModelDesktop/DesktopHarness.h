@@ -27,8 +27,10 @@ protected:
     void makeCenter() {
         center = std::make_shared<FreedesktopNotificationCenter>(
             QDBusConnection::sessionBus(),
-            FreedesktopNotificationCenter::Options{
-                .callTimeoutMs = timeoutMs, .deliveredFile = h.dir.path() / "notifications.json", .now = {}});
+            FreedesktopNotificationCenter::Options{.callTimeoutMs = timeoutMs,
+                                                   .deliveredFile = h.dir.path() / "notifications.json",
+                                                   .now = {},
+                                                   .imagePath = {}});
         h.notifications = center;
     }
     // The app quits and starts again over the same folder and keyring.

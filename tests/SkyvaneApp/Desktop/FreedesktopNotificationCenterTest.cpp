@@ -5,9 +5,13 @@
 #include "tests/support/TempDir.h"
 
 #include <QDBusMessage>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 using namespace skyvane;
 using namespace skyvane::test;
@@ -237,7 +241,8 @@ namespace {
 std::unique_ptr<FreedesktopNotificationCenter> quickCenter(const std::filesystem::path& file = {}) {
     return std::make_unique<FreedesktopNotificationCenter>(
         QDBusConnection::sessionBus(),
-        FreedesktopNotificationCenter::Options{.callTimeoutMs = 300, .deliveredFile = file, .now = {}});
+        FreedesktopNotificationCenter::Options{
+            .callTimeoutMs = 300, .deliveredFile = file, .now = {}, .imagePath = {}});
 }
 
 } // namespace
@@ -344,6 +349,25 @@ TEST_F(FreedesktopNotificationCenterTest, KeptAlertsOfAServerThatWentAwayOpenNot
     second->setDelegate(nullptr);
 }
 
+TEST_F(FreedesktopNotificationCenterTest, TheIconGoesAsItsThemeNameAndAsItsInstalledFile) {
+    for (const QString& path : {QStringLiteral("/opt/skyvane/share/icons/hicolor/128x128/apps/"
+                                               "com.mossgateapplications.skyvane.png"),
+                                QString()}) {
+        SCOPED_TRACE(path.toStdString());
+        FreedesktopNotificationCenter withIcon(
+            QDBusConnection::sessionBus(),
+            FreedesktopNotificationCenter::Options{
+                .callTimeoutMs = 4000, .deliveredFile = {}, .now = {}, .imagePath = path});
+        std::optional<QString> error = QStringLiteral("pending");
+        withIcon.add(alert(QStringLiteral("I")), [&](std::optional<QString> e) { error = e; });
+        ASSERT_TRUE(waitUntil([&] { return !error; }));
+        const auto n = server->calls().back();
+        EXPECT_EQ(n.appIcon, "com.mossgateapplications.skyvane");
+        EXPECT_EQ(n.hints.contains(QStringLiteral("image-path")), !path.isEmpty());
+        EXPECT_EQ(n.hints.value(QStringLiteral("image-path")).toString(), path);
+    }
+}
+
 TEST(DeliveredAlerts, BoundedPrunedAfterADayAndAnUnreadableFileIsLeftAlone) {
     test::TempDir dir;
     const auto file = dir.path() / "notifications.json";
@@ -378,4 +402,101 @@ TEST(DeliveredAlerts, BoundedPrunedAfterADayAndAnUnreadableFileIsLeftAlone) {
     }
     std::ifstream in(file);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "{not json");
+}
+
+namespace {
+
+std::string contentOf(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+} // namespace
+
+TEST(DeliveredAlerts, TemporariesThatACrashLeftGoWhenTheFileIsOpened) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    const auto file = dir.path() / "notifications.json";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    struct Entry {
+        const char* name;
+        bool old;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".notifications.json.Ab12Cd", true, true},
+        {".notifications.json.zz99ZZ", false, false}, // a write may still be under way
+        {".notifications.json.Ab12C", true, false},
+        {".tracking.json.Ab12Cd", true, false}, // not this file's
+        {"skyvane.lock", true, false},
+    };
+    for (const auto& e : entries) {
+        std::ofstream(dir.path() / e.name) << "x";
+        if (e.old)
+            fs::last_write_time(dir.path() / e.name, old);
+    }
+    DeliveredAlerts alerts(file);
+    for (const auto& e : entries)
+        EXPECT_EQ(fs::exists(dir.path() / e.name), !e.removed) << e.name;
+
+    // Writes leave no temporary of their own.
+    NotificationRequest request{QStringLiteral("T"), {}};
+    request.content.userInfo = {{QStringLiteral("url"), QStringLiteral("https://kick.com/mira")}};
+    for (uint id = 1; id <= 20; ++id)
+        alerts.insert(QStringLiteral(":1.4"), id, request);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{".notifications.json.Ab12C", ".notifications.json.zz99ZZ",
+                                        ".tracking.json.Ab12Cd", "notifications.json", "skyvane.lock"}));
+}
+
+TEST(DeliveredAlerts, AFileLargerThanItsBoundIsUnreadableAndWhatIsWrittenStaysWithinIt) {
+    test::TempDir dir;
+    const auto file = dir.path() / "notifications.json";
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    auto clock = [&] { return now; };
+    const std::string entry = R"({"server":":1.2","id":7,"identifier":"A","postedAt":")" +
+                              now.toString(Qt::ISODate).toStdString() +
+                              R"(","userInfo":{"url":"https://kick.com/mira","platform":"kick"}})";
+    const auto padded = [&](qsizetype size) {
+        std::string text = R"({"alerts":[)" + entry + "]}";
+        return text + std::string(static_cast<size_t>(size) - text.size(), ' ');
+    };
+    for (const qsizetype size :
+         {DeliveredAlerts::kMaxFileBytes, DeliveredAlerts::kMaxFileBytes + 1, qsizetype(16) * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << padded(size);
+        DeliveredAlerts alerts(file, clock);
+        const bool readable = size <= DeliveredAlerts::kMaxFileBytes;
+        EXPECT_EQ(alerts.find(QStringLiteral(":1.2"), 7).has_value(), readable);
+        alerts.insert(QStringLiteral(":1.2"), 8, NotificationRequest{QStringLiteral("B"), {}});
+        EXPECT_TRUE(alerts.find(QStringLiteral(":1.2"), 8)); // known for this run either way
+        if (!readable) {
+            EXPECT_EQ(contentOf(file), padded(size)) << "an unreadable file was written over";
+        }
+    }
+
+    // Alerts with absurdly long links: the newest that fit are kept, the file stays in bounds.
+    std::filesystem::remove(file);
+    {
+        DeliveredAlerts alerts(file, clock);
+        for (uint id = 1; id <= 5; ++id) {
+            now = now.addSecs(1);
+            NotificationRequest request{QStringLiteral("L%1").arg(id), {}};
+            request.content.userInfo = {
+                {QStringLiteral("url"), QStringLiteral("https://kick.com/") + QString(300 * 1024, 'a')}};
+            alerts.insert(QStringLiteral(":1.2"), id, request);
+            ASSERT_LE(static_cast<qsizetype>(std::filesystem::file_size(file)),
+                      DeliveredAlerts::kMaxFileBytes);
+        }
+        EXPECT_TRUE(alerts.find(QStringLiteral(":1.2"), 1)); // this run still knows them all
+    }
+    DeliveredAlerts reloaded(file, clock);
+    for (uint id = 1; id <= 2; ++id)
+        EXPECT_FALSE(reloaded.find(QStringLiteral(":1.2"), id)) << id;
+    for (uint id = 3; id <= 5; ++id)
+        EXPECT_TRUE(reloaded.find(QStringLiteral(":1.2"), id)) << id;
 }

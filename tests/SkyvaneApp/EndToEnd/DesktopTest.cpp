@@ -2,6 +2,7 @@
 // driven as a user would with real pointer events (xdotool), never through its code.
 #include "SkyvaneCore/model/Creator.h"
 #include "SkyvaneCore/model/SavedTracking.h"
+#include "SkyvaneCore/store/DataFolderLock.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/support/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 
 namespace skyvane::test {
@@ -166,21 +168,48 @@ protected:
         TrackingStore(data() / "Mossgate Applications" / "Skyvane").save(saved);
     }
 
-    std::unique_ptr<QProcess> start(const QStringList& arguments, const char* who = "first") {
+    enum class Bus { session, none };
+
+    // `Bus::none`: as on a desktop without a session bus; its standard error is kept to be read.
+    std::unique_ptr<QProcess> start(const QStringList& arguments, const char* who = "first",
+                                    Bus bus = Bus::session) {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_DATA_HOME", QString::fromStdString(data(who).string()));
         env.insert("XDG_CONFIG_HOME", QString::fromStdString(config(who).string()));
+        if (bus == Bus::none)
+            env.insert("DBUS_SESSION_BUS_ADDRESS",
+                       QString::fromStdString("unix:path=" + (dirs.path() / "no-bus").string()));
         process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(bus == Bus::none ? QProcess::SeparateChannels
+                                                        : QProcess::ForwardedErrorChannel);
         process->start(SKYVANE_APP, arguments);
         EXPECT_TRUE(process->waitForStarted());
         return process;
     }
 
+    fs::path dataFolder() const { return data() / "Mossgate Applications" / "Skyvane"; }
+
+    // Every entry of the data folder with its kind, permissions, time and bytes.
+    std::map<std::string, std::string> folderAsItIs() const {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(dataFolder())) {
+            const auto status = fs::symlink_status(entry.path());
+            std::string shown = std::to_string(static_cast<int>(status.type())) + " " +
+                                std::to_string(static_cast<int>(status.permissions())) + " " +
+                                std::to_string(fs::last_write_time(entry.path()).time_since_epoch().count());
+            if (fs::is_regular_file(status)) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                shown += " " + std::string((std::istreambuf_iterator<char>(in)), {});
+            }
+            entries[entry.path().lexically_relative(dataFolder()).string()] = shown;
+        }
+        return entries;
+    }
+
     // The first copy, up with its tray icon.
-    Window startFirst(const QStringList& arguments = {}) {
-        app = start(arguments);
+    Window startFirst(const QStringList& arguments = {}, Bus bus = Bus::session) {
+        app = start(arguments, "first", bus);
         const auto icon = waitFor<Window>([] {
             const auto icons = trayIcons();
             return icons.empty() ? std::nullopt : std::optional<Window>(icons.front());
@@ -260,6 +289,48 @@ TEST_F(DesktopTest, ALaterStartHandsOverToTheFirstAndTouchesNothing) {
         EXPECT_FALSE(fs::exists(data("later") / "Mossgate Applications")) << "the later start wrote files";
     }
     EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// Without a bus nothing hands a launch over: the data folder's lock alone keeps a second copy from
+// writing its own watchlist over the first's.
+TEST_F(DesktopTest, ACopyWithoutABusLeavesTheDataFolderToTheOneHoldingIt) {
+    seed(2);
+    const std::string tracking = readWholeFile(dataFolder() / "tracking.json");
+    const auto refused = [&](const char* what) {
+        SCOPED_TRACE(what);
+        auto later = start({}, "first", Bus::none);
+        ASSERT_TRUE(later->waitForFinished(15'000)) << "the second copy kept running";
+        EXPECT_EQ(later->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later->exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(later->readAllStandardError())
+                        .contains(QString::fromStdString(
+                            "Skyvane: Another process is using the data folder “" + dataFolder().string() +
+                            "”. Quit the copy that is running and start "
+                            "Skyvane again.")))
+            << "standard error does not say why";
+    };
+
+    // Held by another process that writes nothing: the refused copy changes not a byte or a time.
+    {
+        const DataFolderLock holder(dataFolder());
+        const auto before = folderAsItIs();
+        refused("held by another process");
+        EXPECT_EQ(folderAsItIs(), before);
+    }
+
+    // Held by the app, on the bus or not: the first copy goes on and its watchlist stays whole.
+    for (const Bus bus : {Bus::session, Bus::none}) {
+        SCOPED_TRACE(bus == Bus::session ? "first on the bus" : "first without a bus");
+        startFirst({}, bus);
+        refused("held by the app");
+        EXPECT_EQ(app->state(), QProcess::Running);
+        EXPECT_EQ(trayIcons().size(), 1u);
+        EXPECT_EQ(readWholeFile(dataFolder() / "tracking.json"), tracking);
+        app->terminate();
+        ASSERT_TRUE(app->waitForFinished(10'000));
+        app.reset();
+        waitFor<bool>([] { return trayIcons().empty() ? std::optional<bool>(true) : std::nullopt; }, 10);
+    }
 }
 
 TEST_F(DesktopTest, SelfTestPassesOnARealTray) {

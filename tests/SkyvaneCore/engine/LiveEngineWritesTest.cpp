@@ -234,25 +234,32 @@ TEST_F(LiveEngineWritesTest, TrackingJsonAsLoadedCountsAsWrittenOnlyWhenItsBytes
     struct Case {
         const char* name;
         std::string onDisk;
+        fs::perms mode;
         bool rewritten;
     };
+    const auto ours = fs::perms::owner_read | fs::perms::owner_write;
     const std::vector<Case> cases = {
-        {"as we write it", canonical, false},
-        {"with an unknown key", canonical.substr(0, canonical.size() - 1) + R"(,"note":"hand-edited"})",
+        {"as we write it", canonical, ours, false},
+        {"with an unknown key", canonical.substr(0, canonical.size() - 1) + R"(,"note":"hand-edited"})", ours,
          true},
-        {"laid out by hand", "{\n  " + canonical.substr(1), true},
+        {"laid out by hand", "{\n  " + canonical.substr(1), ours, true},
+        {"our bytes, readable by others", canonical, ours | fs::perms::group_read | fs::perms::others_read,
+         true},
+        {"our bytes, owner read only", canonical, fs::perms::owner_read, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         store = TrackingStore(dir.path() / c.name);
         fs::create_directories(store.directory());
         std::ofstream(store.trackingFile(), std::ios::binary) << c.onDisk;
+        fs::permissions(store.trackingFile(), c.mode);
         const ino_t before = inodeOf(store.trackingFile());
         open();
         ASSERT_EQ(engine->creators(), saved.creators);
         refresh(0); // Kick answers offline: the watchlist and sessions stay as loaded
         EXPECT_EQ(inodeOf(store.trackingFile()) != before, c.rewritten);
         EXPECT_EQ(readWholeFile(store.trackingFile()), c.rewritten ? canonical : c.onDisk);
+        EXPECT_EQ(fs::status(store.trackingFile()).permissions(), c.rewritten ? ours : c.mode);
     }
 }
 
@@ -274,4 +281,15 @@ TEST_F(LiveEngineWritesTest, FilesReplacedOrRemovedByOthersAreWrittenAgain) {
     EXPECT_EQ(readWholeFile(store.stateFile()), state.substr(0, state.find("\"generatedAt\"")) +
                                                     "\"generatedAt\": \"" + formatIsoDate(at(10)) +
                                                     "\",\n  \"schemaVersion\": 1\n}");
+
+    // Both opened to others by hand: the next pass makes them private again, bytes unchanged.
+    const std::string stateNow = readWholeFile(store.stateFile());
+    const auto ours = fs::perms::owner_read | fs::perms::owner_write;
+    for (const auto& file : {store.trackingFile(), store.stateFile()})
+        fs::permissions(file, ours | fs::perms::group_read | fs::perms::others_read);
+    refresh(10);
+    for (const auto& file : {store.trackingFile(), store.stateFile()})
+        EXPECT_EQ(fs::status(file).permissions(), ours) << file;
+    EXPECT_EQ(readWholeFile(store.trackingFile()), tracking);
+    EXPECT_EQ(readWholeFile(store.stateFile()), stateNow);
 }

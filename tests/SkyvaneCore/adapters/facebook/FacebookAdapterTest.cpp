@@ -136,35 +136,34 @@ TEST_F(FacebookAdapterTest, TheFirstVideoLiveNowAndStartedInThePastDecides) {
     }
 }
 
-// A start time the clock cannot hold is an unreadable reply, never wrapped into a past moment
-// (2560 once read as live). Inside the clock's range such dates are merely never "started".
-TEST_F(FacebookAdapterTest, AStartTimeTheClockCannotHoldMakesTheReplyUnreadable) {
-    constexpr bool kNanosecondClock = std::is_same_v<TimePoint::duration, std::chrono::nanoseconds>;
+// A start time the clock cannot hold has not passed: that video is skipped, never wrapped into a
+// past moment (2560 once read as live), and the rest of the reply still counts.
+TEST_F(FacebookAdapterTest, AStartTimeTheClockCannotHoldSkipsThatVideoOnly) {
+    const std::string later = video("39", "LIVE_NOW", "2026-01-01T11:00:00Z");
     const struct {
         std::string videos;
-        bool fitsNanoseconds;
-        std::optional<std::string> sessionOnAWiderClock; // where every four-digit year fits
+        std::optional<std::string> session;
     } cases[] = {
-        {video("30", "LIVE", "2560-01-01T00:00:00+0000"), false, std::nullopt},
-        {video("31", "LIVE_NOW", "1600-01-01T00:00:00Z"), false, std::nullopt},
-        {video("32", "LIVE", "2262-04-11T23:47:17Z"), false, std::nullopt},
-        {video("33", "LIVE", "1677-09-21T00:13:43+00:01"), false, std::nullopt},
+        {video("30", "LIVE", "2560-01-01T00:00:00+0000"), std::nullopt},
+        {video("30", "LIVE", "2560-01-01T00:00:00+0000") + "," + later, "39"},
+        {video("31", "LIVE_NOW", "1600-01-01T00:00:00Z") + "," + later, "39"},
+        {video("32", "LIVE", "2262-04-11T23:47:17Z") + "," + later, "39"},
+        {video("33", "LIVE", "1677-09-21T00:13:43+00:01") + "," + later, "39"},
+        {video("38", "LIVE", "0000-01-01T00:00:00Z") + "," + later, "39"},
         {video("34", "LIVE", "2026-01-01T11:00:00Z") + "," + video("35", "LIVE", "9999-12-31T23:59:59Z"),
-         false, "34"},
-        {video("36", "LIVE", "2262-04-11T23:47:16Z"), true, std::nullopt},
-        {video("37", "LIVE", "1677-09-21T00:12:44Z"), true, std::nullopt},
+         "34"},
+        // Inside the clock's range but not before now, or not after the epoch: never started either.
+        {video("36", "LIVE", "2262-04-11T23:47:16Z") + "," + later, "39"},
+        {video("37", "LIVE", "1677-09-21T00:12:44Z") + "," + later, "39"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.videos);
         const Observation o = checkOne(R"({"data":[)" + c.videos + "]}");
-        if (kNanosecondClock && !c.fitsNanoseconds) {
-            EXPECT_EQ(
-                o, failure(page(kPageA), LiveState::error, "The platform returned an unexpected response."));
-            continue;
-        }
-        const auto session = kNanosecondClock ? std::nullopt : c.sessionOnAWiderClock;
+        const auto& session = c.session;
         EXPECT_EQ(o.sessionID, session);
         EXPECT_EQ(o.state, session ? LiveState::live : LiveState::unknown);
+        EXPECT_EQ(o.message, session ? "Live broadcast confirmed by Facebook."
+                                     : "No active broadcast confirmed within this connection’s access.");
     }
 }
 

@@ -20,6 +20,7 @@ namespace {
 
 const TimePoint kNow = fromEpochSeconds(1'800'000'000);
 const std::string kUuid = "3F2504E0-4F89-41D3-9A0C-0305E82C3301";
+const std::string kUuid2 = "6BA7B810-9DAD-11D1-80B4-00C04FD430C8";
 
 Creator whatnotCreator(const std::string& handle) {
     return Creator::create(Uuid::random(), Platform::whatnot, handle, handle, true);
@@ -65,7 +66,9 @@ TEST(WhatnotPageEvidence, ShowFilter) {
         {live, "Live\u2009\u2022\u202F12 k", true},
         {live, "Live \t·\n 3m", true},
         {live, "Live · 12 \r", true},
-        {live, "Live·" + std::string(26 * 1024, '1'), true}, // long: scanned without recursion
+        {live, "Live·" + std::string(WhatnotPageEvidence::Show::kMaxBadgeBytes - 6, '1'), true},
+        {live, "Live·" + std::string(WhatnotPageEvidence::Show::kMaxBadgeBytes - 5, '1'), false},
+        {live, "Live·" + std::string(26 * 1024, '1'), false},
         {live, "Live · " + std::string(26 * 1024, ' '), false},
         {live, "Live · 12kk", false},
         {live, "Live · 12 K x", false},
@@ -144,16 +147,20 @@ TEST(WhatnotPageEvidence, DecodesStrictlyAndRoundTrips) {
     };
     for (const char* text : bad)
         EXPECT_ANY_THROW(WhatnotPageEvidence::decode(text)) << text;
-    // A badge over the sane length is refused whole; one at the length is read.
+    // A badge of any length is read; one longer than the detector keeps only fails the filter, so
+    // a valid card after it still answers live.
     for (const size_t size : {WhatnotPageEvidence::Show::kMaxBadgeBytes,
                               WhatnotPageEvidence::Show::kMaxBadgeBytes + 1, size_t(26 * 1024)}) {
+        SCOPED_TRACE(size);
         auto long_ = e;
-        long_.liveShows[0].badge = "Live · " + std::string(size - std::string("Live · ").size(), '1');
-        if (size <= WhatnotPageEvidence::Show::kMaxBadgeBytes) {
-            EXPECT_EQ(WhatnotPageEvidence::decode(long_.encode()), long_);
-        } else {
-            EXPECT_THROW(WhatnotPageEvidence::decode(long_.encode()), DecodeError) << size;
-        }
+        long_.liveShows.insert(long_.liveShows.begin(),
+                               {"https://www.whatnot.com/live/" + kUuid2,
+                                "Live · " + std::string(size - std::string("Live · ").size(), '1'), "Long"});
+        const auto decoded = WhatnotPageEvidence::decode(long_.encode());
+        EXPECT_EQ(decoded, long_);
+        const auto o = decoded.observation(whatnotCreator("kim"), kNow);
+        EXPECT_EQ(o.state, LiveState::live);
+        EXPECT_EQ(o.sessionID, size <= WhatnotPageEvidence::Show::kMaxBadgeBytes ? kUuid2 : kUuid);
     }
     const auto ok = WhatnotPageEvidence::decode(
         R"({"profileHandle":"k","profileLoaded":true,"liveBadge":false,"liveShows":[],"challenge":false,"notFound":null,"extra":1})");
