@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/CreatorRow.h"
 
 #include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/Desktop/ShortTime.h"
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/AvatarView.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
@@ -23,7 +24,7 @@ constexpr int kAvatarSize = 44;
 QString checkedTime(TimePoint at) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
     const QTime time = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().time();
-    return QLocale().toString(time, QLocale::ShortFormat);
+    return shortTime(time);
 }
 
 } // namespace

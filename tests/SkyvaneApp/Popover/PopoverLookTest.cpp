@@ -65,7 +65,8 @@ std::vector<CreatorSnapshot> everyKindOfRow() {
     return {live, profile, entry("kickster", Platform::kick, LiveState::offline, false)};
 }
 
-// The Part's sizes are the layout's pixels, not typographic points (a third larger on a 96 dpi screen).
+// Text sizes are the layout's pixels, not typographic points (which come out a third larger on a 96 dpi
+// screen).
 TEST_F(PopoverLookTest, TextSizesAreLayoutPixels) {
     make([](FakeTrackerSource& s) { s.text = QStringLiteral("Couldn\u2019t save the watchlist."); });
     const std::pair<const char*, int> emptyState[] = {
