@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/StreamDeckSetupView.h"
 
 #include "SkyvaneApp/Desktop/DesktopTerms.h"
+#include "SkyvaneApp/Views/ReturnActivatesButtons.h"
 #include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QEvent>
@@ -74,6 +75,7 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     connect(m_open, &QPushButton::clicked, this, &StreamDeckSetupView::openStreamDeck);
     column->addWidget(m_open, 0, Qt::AlignLeft);
     column->addStretch(1); // room the sheet has to spare goes below its items, not between them
+    ReturnActivatesButtons::install(this);
     redraw();
 }
 

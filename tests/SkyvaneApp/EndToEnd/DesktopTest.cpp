@@ -262,6 +262,21 @@ TEST_F(DesktopTest, ALaterStartHandsOverToTheFirstAndTouchesNothing) {
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
+TEST_F(DesktopTest, ReturnOnTheWelcomeWindowsFocusedButtonSetsUpAlerts) {
+    startFirst(); // a first run: the welcome window comes up
+    const auto welcome = waitFor<Window>([] { return windowNamed("Welcome to Skyvane"); });
+    ASSERT_TRUE(welcome.has_value()) << "no welcome window on a first run";
+    run("xdotool", {"windowfocus", "--sync", welcome->id});
+    // The keyboard's focus starts on "Set up my alerts"; Return presses it, as Space does.
+    run("xdotool", {"key", "Return"});
+    EXPECT_TRUE(
+        waitFor<Window>([] { return windowNamed(QString::fromUtf8("Skyvane \u2014 Settings")); }).has_value())
+        << "Return on \"Set up my alerts\" opened no settings window";
+    EXPECT_TRUE(waitFor<bool>([] {
+        return windowNamed("Welcome to Skyvane") ? std::nullopt : std::optional<bool>(true);
+    })) << "the welcome window stayed";
+}
+
 TEST_F(DesktopTest, SelfTestPassesOnARealTray) {
     int status = -1;
     QProcess selfTest;
