@@ -202,6 +202,7 @@ QScrollArea* TrackerView::buildList() {
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setFocusPolicy(Qt::NoFocus); // no stop of its own: Tab goes through the rows, which show focus
     return list;
 }
 
