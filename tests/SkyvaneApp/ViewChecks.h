@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMap>
+#include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -67,6 +69,53 @@ inline ButtonLook lookOf(QWidget& button) {
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         look.labelContrast = std::max(look.labelContrast, contrast(QColor(it.key()), look.fill));
     return look;
+}
+
+// `top` drawn over `under`, opaque.
+inline QColor composited(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// What `widget` is drawn on: the fills of the ancestors (itself included) that fill their
+// background, over the window's.
+inline QColor backgroundOf(const QWidget& widget) {
+    std::vector<const QWidget*> chain;
+    for (const QWidget* w = &widget; w; w = w->parentWidget())
+        chain.push_back(w);
+    QColor under = chain.back()->palette().color(QPalette::Window);
+    under.setAlpha(255);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if ((*it)->autoFillBackground())
+            under = composited((*it)->palette().color((*it)->backgroundRole()), under);
+    return under;
+}
+
+// The coloured (not grey) texts in `root` that reach less than 4.5:1 against what they are drawn
+// on: labels in their text colour, flat buttons (links) in their button-text colour.
+inline std::vector<std::string> unreadableColouredTexts(const QWidget& root) {
+    std::vector<std::string> found;
+    const auto check = [&](const QWidget& widget, const QString& text, QPalette::ColorRole role) {
+        if (!widget.isVisibleTo(&root) || text.isEmpty())
+            return;
+        const QColor background = backgroundOf(widget);
+        const QColor shown = composited(widget.palette().color(role), background);
+        if (shown.hsvSaturation() < 80)
+            return; // black, white and greys: not a colour the view chose
+        const double ratio = contrast(shown, background);
+        if (ratio < 4.5)
+            found.push_back(text.toStdString() + " (" + shown.name().toStdString() + " on " +
+                            background.name().toStdString() + ", " + std::to_string(ratio) + ":1)");
+    };
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (label->pixmap().isNull())
+            check(*label, label->text(), label->foregroundRole());
+    for (const auto* button : root.findChildren<QPushButton*>())
+        if (button->isFlat() && button->styleSheet().isEmpty())
+            check(*button, button->text(), QPalette::ButtonText);
+    return found;
 }
 
 // Colour distance, 0 to 765.

@@ -134,6 +134,19 @@ TEST_F(PopoverLookTest, PrimaryButtonsAreTheAccentWithWhiteLabelsAndGreyWhenDisa
     EXPECT_LT(distance(lookOf(*child("submit")).fill, Accent::red()), 12);
 }
 
+TEST_F(PopoverLookTest, EveryColouredTextReadsOnItsBackground) {
+    make([](FakeTrackerSource& s) {
+        s.text = QStringLiteral("A live notification could not be delivered: the server went away.");
+        s.loadProblem_ = QStringLiteral("Could not read saved creators. Your file was preserved. Bad JSON.");
+    });
+    EXPECT_EQ(unreadableColouredTexts(*view), std::vector<std::string>{}) << "messages";
+    source->loadProblem_ = QString();
+    emit source->loadProblemChanged();
+    publish(everyKindOfRow(), 1);
+    openForm(Platform::twitch);
+    EXPECT_EQ(unreadableColouredTexts(*view), std::vector<std::string>{}) << "rows and the form";
+}
+
 TEST_F(PopoverLookTest, NoTextIsCutOff) {
     make([](FakeTrackerSource& s) {
         s.clientID = QStringLiteral("built-in");
