@@ -1,5 +1,7 @@
 #include "SkyvaneApp/Desktop/ShortTime.h"
 
+#include <QDateTime>
+
 namespace skyvane {
 
 QString withoutSeconds(const QString& format) {
@@ -33,6 +35,11 @@ QString withoutSeconds(const QString& format) {
 
 QString shortTime(const QTime& time, const QLocale& locale) {
     return locale.toString(time, withoutSeconds(locale.timeFormat(QLocale::ShortFormat)));
+}
+
+QString shortLocalTime(TimePoint at, const QLocale& locale) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+    return shortTime(QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().time(), locale);
 }
 
 } // namespace skyvane

@@ -24,12 +24,6 @@ namespace {
 
 constexpr int kAvatarSize = 44;
 
-QString checkedTime(TimePoint at) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-    const QTime time = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().time();
-    return shortTime(time);
-}
-
 } // namespace
 
 CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars,
@@ -89,7 +83,7 @@ QWidget* CreatorRow::buildTexts() {
         lines->addWidget(detail);
     }
     if (o.state == LiveState::live || o.state == LiveState::offline) {
-        auto* checked = PopoverStyle::plainLabel(tr("Checked %1").arg(checkedTime(o.checkedAt)), column,
+        auto* checked = PopoverStyle::plainLabel(tr("Checked %1").arg(shortLocalTime(o.checkedAt)), column,
                                                  PopoverStyle::font(9), PopoverStyle::tertiary(*this));
         checked->setObjectName("checked");
         lines->addWidget(checked);
