@@ -10,6 +10,7 @@
 #include "SkyvaneApp/Views/FallbackAvatar.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
+#include "SkyvaneApp/Views/Symbols.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -239,16 +239,16 @@ QWidget* TrackerView::buildToolbar() {
     layout->addStretch(1);
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName("refresh");
-    m_refresh->setIcon(
-        QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    const QColor symbolColour = bar->palette().color(QPalette::ButtonText);
+    m_refresh->setIcon(Symbols::themed("view-refresh", Symbols::Symbol::refresh, symbolColour));
     m_refresh->setText(tr("Refresh"));
     m_refresh->setAccessibleName(m_refresh->text());
     m_refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_refresh->setToolTip(tr("Check live status now"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_source->refresh(); });
     layout->addWidget(m_refresh);
-    auto* settings =
-        new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Settings"), bar);
+    auto* settings = new QPushButton(
+        Symbols::themed("preferences-system", Symbols::Symbol::settings, symbolColour), tr("Settings"), bar);
     settings->setObjectName("settings");
     connect(settings, &QPushButton::clicked, this, [this] { m_source->showSettings(); });
     layout->addWidget(settings);
@@ -377,8 +377,9 @@ void TrackerView::showSections() {
     m_form->setVisible(m_adding && !unreadable);
     m_addToggle->setEnabled(!unreadable); // nothing can be added until the file is read
     m_addToggle->setText(m_adding ? tr("Done") : tr("Add creator"));
-    m_addToggle->setIcon(
-        QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
+    m_addToggle->setIcon(m_adding
+                             ? Symbols::themed("object-select", Symbols::Symbol::done, Qt::white)
+                             : Symbols::themed("list-add", Symbols::Symbol::add, Qt::white)); // on the accent
     fitList();
 }
 

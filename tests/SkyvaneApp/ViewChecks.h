@@ -4,6 +4,8 @@
 #include "tests/SkyvaneApp/ColorContrast.h"
 
 #include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMap>
 #include <QPalette>
@@ -117,6 +119,54 @@ inline std::vector<std::string> unreadableColouredTexts(const QWidget& root) {
             check(*button, button->text(), QPalette::ButtonText);
     return found;
 }
+
+// The share of a picture's pixels the shape covers, and whether each covered pixel is `color`.
+struct Coverage {
+    double covered = 0;
+    bool oneColour = true;
+};
+
+inline Coverage coverageOf(const QImage& picture, const QColor& color) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    int covered = 0;
+    Coverage c;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            ++covered;
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) >
+                12)
+                c.oneColour = false;
+        }
+    c.covered = double(covered) / (image.width() * image.height());
+    return c;
+}
+
+// While it lives, the icon theme has no icons at all, as on a bare desktop.
+class BareIconTheme {
+public:
+    explicit BareIconTheme(const QString& emptyFolder) {
+        QIcon::setThemeSearchPaths({emptyFolder});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("bare"));
+        QIcon::setFallbackThemeName(QStringLiteral("bare"));
+    }
+    ~BareIconTheme() {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackSearchPaths(m_fallbackPaths);
+        QIcon::setThemeName(m_theme);
+        QIcon::setFallbackThemeName(m_fallback);
+    }
+    BareIconTheme(const BareIconTheme&) = delete;
+    BareIconTheme& operator=(const BareIconTheme&) = delete;
+
+private:
+    QStringList m_paths = QIcon::themeSearchPaths(), m_fallbackPaths = QIcon::fallbackSearchPaths();
+    QString m_theme = QIcon::themeName(), m_fallback = QIcon::fallbackThemeName();
+};
 
 // Colour distance, 0 to 765.
 inline int distance(const QColor& a, const QColor& b) {
