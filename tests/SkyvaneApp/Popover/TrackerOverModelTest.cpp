@@ -96,10 +96,11 @@ TEST_F(TrackerOverModelTest, AnUnreadableWatchlistKeepsItsReasonShownAndCheckAga
     EXPECT_FALSE(problem->isHidden());
 
     // A retry that fails again says so where the reason is.
+    const QString first = reason->text();
     view.findChild<QPushButton*>("checkAgain")->click();
     ASSERT_TRUE(waitUntil([&] { return reason->text().startsWith("Still unreadable at "); }))
         << reason->text().toStdString();
-    EXPECT_TRUE(reason->text().endsWith(harness.model().loadProblem().section(": ", 1)));
+    EXPECT_TRUE(reason->text().endsWith(": " + first)) << reason->text().toStdString();
     EXPECT_FALSE(problem->isHidden());
     EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden());
 
