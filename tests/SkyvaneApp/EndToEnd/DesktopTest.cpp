@@ -267,6 +267,11 @@ TEST_F(DesktopTest, ReturnOnTheWelcomeWindowsFocusedButtonSetsUpAlerts) {
     const auto welcome = waitFor<Window>([] { return windowNamed("Welcome to Skyvane"); });
     ASSERT_TRUE(welcome.has_value()) << "no welcome window on a first run";
     run("xdotool", {"windowfocus", "--sync", welcome->id});
+    ASSERT_TRUE(waitFor<bool>([&] {
+        return run("xdotool", {"getwindowfocus"}).trimmed() == welcome->id ? std::optional<bool>(true)
+                                                                           : std::nullopt;
+    })) << "the welcome window never took the keyboard";
+    waitFor<bool>([] { return std::nullopt; }, 0.5); // the window's own focus settles on its first control
     // The keyboard's focus starts on "Set up my alerts"; Return presses it, as Space does.
     run("xdotool", {"key", "Return"});
     EXPECT_TRUE(
