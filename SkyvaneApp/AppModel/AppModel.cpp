@@ -7,6 +7,7 @@
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
+#include "SkyvaneApp/Desktop/ShortTime.h"
 #include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
 #include "SkyvaneCore/adapters/kick/KickAdapter.h"
 #include "SkyvaneCore/adapters/twitch/TwitchAdapter.h"
@@ -102,7 +103,7 @@ AppModel::~AppModel() {
     m_services.notifications->setDelegate(nullptr);
 }
 
-bool AppModel::buildEngine() {
+bool AppModel::buildEngine(const QString& retried) {
     static const QString kUnreadable =
         QStringLiteral("Could not read saved creators. Your file was preserved. ");
     TrackingStore store(m_services.dataDirectory);
@@ -112,7 +113,7 @@ bool AppModel::buildEngine() {
         m_engine = std::make_shared<LiveEngine>(store, std::move(adapters),
                                                 LiveEngine::Options{.now = m_services.now});
     } catch (const std::exception& e) {
-        setLoadProblem(kUnreadable + text(e.what()));
+        setLoadProblem(retried + kUnreadable + text(e.what()));
         setMessage(m_loadProblem);
         return false;
     }
@@ -143,7 +144,8 @@ void AppModel::checkAgain(Done done) {
     if (m_engine)
         return done();
     const QString before = m_loadProblem;
-    if (!buildEngine())
+    // The same reason again would look as if nothing was tried: say when it was.
+    if (!buildEngine(QStringLiteral("Still unreadable at %1: ").arg(shortLocalTime(m_services.now()))))
         return done();
     if (m_message == before)
         setMessage(QString());

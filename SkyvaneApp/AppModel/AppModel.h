@@ -167,7 +167,9 @@ signals:
 
 private:
     // Start-up and loop (AppModel.cpp).
-    bool buildEngine();
+    // False when the saved creators cannot be read; the reason, after `retried` (a retry's own
+    // words, else none), is then the load problem and the message.
+    bool buildEngine(const QString& retried = {});
     bool engineOrSayWhy(); // false, with the reason in `message`, while there is no engine
     void observeWake();
     void loopTurn();

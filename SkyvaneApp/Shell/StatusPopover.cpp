@@ -26,6 +26,7 @@ StatusPopover::StatusPopover(QWidget* content)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidgetResizable(true);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // it shows no focus, so it is no Tab stop
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll);
     layout->setSizeConstraint(QLayout::SetNoConstraint); // fit() sizes the window, both ways

@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/AppWindows.h"
 
 #include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/ReturnActivatesButtons.h"
 #include "SkyvaneApp/Views/SettingsView.h"
 #include "SkyvaneApp/Views/WelcomeView.h"
 
@@ -22,6 +23,7 @@ std::unique_ptr<QWidget> windowAround(QWidget* content, const QString& title, Qt
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(window.get());
     layout->addWidget(content);
+    ReturnActivatesButtons::install(window.get());
     return window;
 }
 

@@ -1,13 +1,17 @@
 #include "SkyvaneApp/Views/CreatorRow.h"
 
 #include "SkyvaneApp/Desktop/QtText.h"
+#include "SkyvaneApp/Desktop/ShortTime.h"
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/AvatarView.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 
+#include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
@@ -19,12 +23,6 @@ namespace skyvane {
 namespace {
 
 constexpr int kAvatarSize = 44;
-
-QString checkedTime(TimePoint at) {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-    const QTime time = QDateTime::fromMSecsSinceEpoch(ms).toLocalTime().time();
-    return QLocale().toString(time, QLocale::ShortFormat);
-}
 
 } // namespace
 
@@ -85,7 +83,7 @@ QWidget* CreatorRow::buildTexts() {
         lines->addWidget(detail);
     }
     if (o.state == LiveState::live || o.state == LiveState::offline) {
-        auto* checked = PopoverStyle::plainLabel(tr("Checked %1").arg(checkedTime(o.checkedAt)), column,
+        auto* checked = PopoverStyle::plainLabel(tr("Checked %1").arg(shortLocalTime(o.checkedAt)), column,
                                                  PopoverStyle::font(9), PopoverStyle::tertiary(*this));
         checked->setObjectName("checked");
         lines->addWidget(checked);
@@ -128,6 +126,18 @@ void CreatorRow::paintEvent(QPaintEvent*) {
     QStyleOptionFocusRect option;
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+}
+
+// Shift+F10 asks for the row's menu as the Menu key does, at the row's centre.
+void CreatorRow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QPoint centre = rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, centre, mapToGlobal(centre), event->modifiers());
+        QCoreApplication::sendEvent(this, &menu);
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace skyvane

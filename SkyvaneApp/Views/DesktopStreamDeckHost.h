@@ -11,6 +11,10 @@ namespace skyvane {
 // "gio launch", a program directly; never through a shell.
 class DesktopStreamDeckHost : public StreamDeckHost {
 public:
+    // The plugin host for Linux that runs Stream Deck plugins, and its releases (with Linux builds).
+    static constexpr const char* kName = "OpenDeck";
+    static constexpr const char* kDownloadPage = "https://github.com/nekename/OpenDeck/releases/latest";
+
     // The desktop entries and programs of known hosts, in the order they are tried.
     static QStringList defaultEntries();
     static QStringList defaultPrograms();
@@ -19,6 +23,8 @@ public:
 
     std::optional<QString> locate() const override;
     bool launch(const QString& location) override;
+    QString name() const override { return QString::fromLatin1(kName); }
+    QString downloadPage() const override { return QString::fromLatin1(kDownloadPage); }
 
 private:
     QStringList m_entries;

@@ -75,9 +75,10 @@ QWidget* DeveloperConnectionsView::twitchSection() {
         if (m_opener)
             m_opener->open(kTwitchConsoleURL);
     });
-    console->setFlat(true);
-    console->setCursor(Qt::PointingHandCursor);
+    console->setObjectName(QStringLiteral("twitchConsole"));
+    WindowStyle::makeLink(console);
     box->layout()->addWidget(console);
+    box->layout()->setAlignment(console, Qt::AlignLeft);
     m_clientID = field(QStringLiteral("Public client ID"), false);
     connect(m_clientID, &QLineEdit::textEdited, this, &DeveloperConnectionsView::storeClientID);
     box->layout()->addWidget(fieldRow(m_clientID));

@@ -67,6 +67,15 @@ void PopoverStyle::setTextColor(QWidget& widget, const QColor& color) {
     widget.setPalette(p);
 }
 
+void PopoverStyle::setWarningFill(QWidget& widget) {
+    widget.setAutoFillBackground(true);
+    QPalette p = widget.palette();
+    QColor orange(0xFF, 0x95, 0x00);
+    orange.setAlphaF(0.1f);
+    p.setColor(QPalette::Window, orange);
+    widget.setPalette(p);
+}
+
 QString PopoverStyle::plainToolTip(const QString& text) {
     return QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }

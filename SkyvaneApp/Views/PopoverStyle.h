@@ -26,6 +26,9 @@ struct PopoverStyle {
     // A label that shows `text` verbatim (never as markup), in `font` and `color` when valid.
     static QLabel* plainLabel(const QString& text, QWidget* parent, const QFont& font, QColor color = {});
     static void setTextColor(QWidget& widget, const QColor& color);
+    // The warning look of the message banner and of an unreadable watchlist: orange at 10% under
+    // the text.
+    static void setWarningFill(QWidget& widget);
     // A tooltip that shows `text` verbatim: Qt would otherwise guess markup from its content.
     static QString plainToolTip(const QString& text);
 };

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -35,11 +36,21 @@ SettingsView::SettingsView(AppModel& model, WindowServices services, QWidget* pa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    // Pinned above the scrolling form, so the outcome of an action is seen wherever the user acted.
-    m_message = selectable(WindowStyle::label(QString(), Text::caption, Tone::orange, true, this));
+    // Pinned above the scrolling form, so the outcome of an action is seen wherever the user acted;
+    // it stays until dismissed here or in the popover, or the model replaces it.
+    m_messageBar = new QWidget(this);
+    m_messageBar->setObjectName(QStringLiteral("modelMessageBar"));
+    auto* bar = new QHBoxLayout(m_messageBar);
+    bar->setContentsMargins(20, 10, 20, 10);
+    m_message = selectable(WindowStyle::label(QString(), Text::caption, Tone::orange, true, m_messageBar));
     m_message->setObjectName(QStringLiteral("modelMessage"));
-    m_message->setContentsMargins(20, 10, 20, 10);
-    layout->addWidget(m_message);
+    bar->addWidget(m_message, 1, Qt::AlignTop);
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), m_messageBar);
+    dismiss->setObjectName(QStringLiteral("dismissMessage"));
+    dismiss->setFont(WindowStyle::font(Text::caption));
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissMessage(); });
+    bar->addWidget(dismiss, 0, Qt::AlignTop);
+    layout->addWidget(m_messageBar);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -235,7 +246,7 @@ void SettingsView::redraw() {
         redrawTwitch();
     const QString message = m_model.message();
     m_message->setText(message);
-    m_message->setVisible(!message.isEmpty()); // an empty line would say nothing
+    m_messageBar->setVisible(!message.isEmpty()); // an empty line would say nothing
 }
 
 void SettingsView::redrawTwitch() {

@@ -61,6 +61,7 @@ private:
     QPushButton* m_cancelTwitch = nullptr;
     QPushButton* m_disconnectTwitch = nullptr;
     QLabel* m_connectionMessage = nullptr;
+    QWidget* m_messageBar = nullptr;
     QLabel* m_message = nullptr;
     DeveloperConnectionsView* m_developer = nullptr;
     QPointer<StreamDeckSetupView> m_deckSetup;

@@ -14,6 +14,9 @@ public:
     virtual std::optional<QString> locate() const = 0;
     // Starts the host found at `location`, detached; false when it could not be started.
     virtual bool launch(const QString& location) = 0;
+    // The host's name as its users know it, and the https page that offers it for this desktop.
+    virtual QString name() const = 0;
+    virtual QString downloadPage() const = 0;
 };
 
 } // namespace skyvane

@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/StreamDeckSetupView.h"
 
 #include "SkyvaneApp/Desktop/DesktopTerms.h"
+#include "SkyvaneApp/Views/ReturnActivatesButtons.h"
 #include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QEvent>
@@ -51,6 +52,16 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     m_primary->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(m_primary, &QPushButton::clicked, this, &StreamDeckSetupView::primaryAction);
     column->addWidget(m_primary, 0, Qt::AlignLeft);
+    if (m_services.streamDeck) {
+        // The vendor's own software has no Linux build: say which host the companion goes into.
+        auto* host = WindowStyle::label(
+            QStringLiteral("On Linux, Stream Deck plugins run in %1: the companion installs into it, "
+                           "and \u201COpen Stream Deck\u201D starts it.")
+                .arg(m_services.streamDeck->name()),
+            Text::callout, Tone::secondary);
+        host->setObjectName(QStringLiteral("deckHost"));
+        column->addWidget(host);
+    }
     column->addWidget(
         step(QStringLiteral("2"), QStringLiteral("Add a creator key"),
              QStringLiteral("In Stream Deck, find Skyvane in the actions list. Drag Creator Live Status "
@@ -74,7 +85,16 @@ StreamDeckSetupView::StreamDeckSetupView(const WindowServices& services, QWidget
     connect(m_open, &QPushButton::clicked, this, &StreamDeckSetupView::openStreamDeck);
     column->addWidget(m_open, 0, Qt::AlignLeft);
     column->addStretch(1); // room the sheet has to spare goes below its items, not between them
+    ReturnActivatesButtons::install(this);
     redraw();
+    fitHeight();
+}
+
+// As tall as the wrapped text needs at the sheet's width: a size of Qt's own choosing is capped
+// at two thirds of the screen, which cuts lines off on a 768-pixel screen.
+void StreamDeckSetupView::fitHeight() {
+    layout()->activate();
+    setMinimumHeight(layout()->totalHeightForWidth(kWidth));
 }
 
 QWidget* StreamDeckSetupView::step(const QString& number, const QString& title, const QString& detail) {
@@ -125,8 +145,8 @@ void StreamDeckSetupView::primaryAction() {
     const bool found = streamDeck().has_value();
     redraw();
     if (!found) {
-        if (m_services.opener)
-            m_services.opener->open(kDownloadURL);
+        if (m_services.opener && m_services.streamDeck)
+            m_services.opener->open(m_services.streamDeck->downloadPage().toStdString());
         return;
     }
     if (m_services.pluginPackage.isEmpty() || !QFileInfo(m_services.pluginPackage).isFile()) {
@@ -162,12 +182,14 @@ void StreamDeckSetupView::clearMessage() {
     m_message.reset();
     m_messageLabel->clear();
     m_messageLabel->hide();
+    fitHeight();
 }
 
 void StreamDeckSetupView::setMessage(const QString& text) {
     m_message = text;
     m_messageLabel->setText(text);
     m_messageLabel->show();
+    fitHeight();
 }
 
 } // namespace skyvane

@@ -12,12 +12,11 @@ namespace skyvane {
 
 // The sheet that helps put creators on Stream Deck keys: hands the companion's installer package
 // to the desktop (which passes it to the Stream Deck host), opens the host, or, when no host is
-// installed, the vendor's download page. Each presentation is a new sheet without a message.
+// installed, the host's download page. Each presentation is a new sheet without a message.
 class StreamDeckSetupView : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kWidth = 500;
-    static constexpr const char* kDownloadURL = "https://www.elgato.com/downloads";
 
     explicit StreamDeckSetupView(const WindowServices& services, QWidget* parent = nullptr);
 
@@ -32,6 +31,7 @@ private:
     QWidget* step(const QString& number, const QString& title, const QString& detail);
     std::optional<QString> streamDeck() const;
     void redraw();
+    void fitHeight();
     void primaryAction();
     void openStreamDeck();
     void setMessage(const QString& text);

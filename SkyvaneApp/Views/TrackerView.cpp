@@ -10,6 +10,7 @@
 #include "SkyvaneApp/Views/FallbackAvatar.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
+#include "SkyvaneApp/Views/Symbols.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
 
 #include <QApplication>
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,11 +64,11 @@ TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<
     column->addWidget(buildHeader());
     column->addWidget(buildStatusLine());
     column->addWidget(divider(this));
+    column->addWidget(buildProblem());
     column->addWidget(buildEmptyState());
     column->addWidget(m_list = buildList());
     m_form = new AddCreatorForm(*m_source, this);
     column->addWidget(m_form);
-    column->addWidget(buildProblem());
     column->addWidget(buildBanner());
     column->addWidget(divider(this));
     column->addWidget(buildToolbar());
@@ -202,18 +202,14 @@ QScrollArea* TrackerView::buildList() {
     list->setWidgetResizable(true);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setFocusPolicy(Qt::NoFocus); // no stop of its own: Tab goes through the rows, which show focus
     return list;
 }
 
 QWidget* TrackerView::buildBanner() {
     m_banner = new QWidget(this);
     m_banner->setObjectName("banner");
-    m_banner->setAutoFillBackground(true);
-    QPalette p = m_banner->palette();
-    QColor orange(0xFF, 0x95, 0x00);
-    orange.setAlphaF(0.1f);
-    p.setColor(QPalette::Window, orange);
-    m_banner->setPalette(p);
+    PopoverStyle::setWarningFill(*m_banner);
     auto* layout = row(m_banner, 12, 12, 12, 12);
     m_message = PopoverStyle::plainLabel({}, m_banner, PopoverStyle::caption());
     m_message->setObjectName("message");
@@ -243,16 +239,16 @@ QWidget* TrackerView::buildToolbar() {
     layout->addStretch(1);
     m_refresh = new QToolButton(bar);
     m_refresh->setObjectName("refresh");
-    m_refresh->setIcon(
-        QIcon::fromTheme(QStringLiteral("view-refresh"), style()->standardIcon(QStyle::SP_BrowserReload)));
+    const QColor symbolColour = bar->palette().color(QPalette::ButtonText);
+    m_refresh->setIcon(Symbols::themed("view-refresh", Symbols::Symbol::refresh, symbolColour));
     m_refresh->setText(tr("Refresh"));
     m_refresh->setAccessibleName(m_refresh->text());
     m_refresh->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_refresh->setToolTip(tr("Check live status now"));
     connect(m_refresh, &QToolButton::clicked, this, [this] { m_source->refresh(); });
     layout->addWidget(m_refresh);
-    auto* settings =
-        new QPushButton(QIcon::fromTheme(QStringLiteral("preferences-system")), tr("Settings"), bar);
+    auto* settings = new QPushButton(
+        Symbols::themed("preferences-system", Symbols::Symbol::settings, symbolColour), tr("Settings"), bar);
     settings->setObjectName("settings");
     connect(settings, &QPushButton::clicked, this, [this] { m_source->showSettings(); });
     layout->addWidget(settings);
@@ -334,21 +330,25 @@ void TrackerView::showMenu(const CreatorSnapshot& entry, const QPoint& globalPos
     menu->popup(globalPos);
 }
 
+// While the saved creators cannot be read, this is the popover's content in their place: an empty
+// list would tell someone with creators that they have none.
 QWidget* TrackerView::buildProblem() {
     m_problem = new QWidget(this);
     m_problem->setObjectName("loadProblem");
-    auto* layout = row(m_problem, 12, 12, 12, 12);
-    m_problemText = PopoverStyle::plainLabel({}, m_problem, PopoverStyle::caption());
+    PopoverStyle::setWarningFill(*m_problem);
+    auto* layout = new QVBoxLayout(m_problem);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(12);
+    m_problemText = PopoverStyle::plainLabel({}, m_problem, PopoverStyle::body());
     m_problemText->setObjectName("loadProblemText");
     m_problemText->setWordWrap(true);
     m_problemText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_problemText, 1, Qt::AlignTop);
+    layout->addWidget(m_problemText);
     auto* retry = new QPushButton(tr("Check again"), m_problem);
     retry->setObjectName("checkAgain");
-    retry->setFont(PopoverStyle::caption());
     connect(retry, &QPushButton::clicked, this, [this] { m_source->checkAgain(); });
-    layout->addWidget(retry, 0, Qt::AlignTop);
+    layout->addWidget(retry, 0, Qt::AlignLeft);
     return m_problem;
 }
 
@@ -363,21 +363,23 @@ void TrackerView::showRefreshing() {
 void TrackerView::showMessage() {
     const QString message = m_source->message(), problem = m_source->loadProblem();
     m_problemText->setText(problem);
-    m_problem->setVisible(!problem.isNull());
     m_message->setText(message);
-    // An empty banner would say nothing; the load problem shows once, in its own line.
+    // An empty banner would say nothing; the load problem shows once, in its own place.
     m_banner->setVisible(!message.isEmpty() && message != problem);
-    fitList();
+    showSections();
 }
 
 void TrackerView::showSections() {
-    const bool none = m_shown.empty();
-    m_empty->setVisible(none && !m_adding);
-    m_list->setVisible(!none);
-    m_form->setVisible(m_adding);
+    const bool none = m_shown.empty(), unreadable = !m_source->loadProblem().isNull();
+    m_problem->setVisible(unreadable);
+    m_empty->setVisible(none && !m_adding && !unreadable);
+    m_list->setVisible(!none && !unreadable);
+    m_form->setVisible(m_adding && !unreadable);
+    m_addToggle->setEnabled(!unreadable); // nothing can be added until the file is read
     m_addToggle->setText(m_adding ? tr("Done") : tr("Add creator"));
-    m_addToggle->setIcon(
-        QIcon::fromTheme(m_adding ? QStringLiteral("object-select") : QStringLiteral("list-add")));
+    m_addToggle->setIcon(m_adding
+                             ? Symbols::themed("object-select", Symbols::Symbol::done, Qt::white)
+                             : Symbols::themed("list-add", Symbols::Symbol::add, Qt::white)); // on the accent
     fitList();
 }
 

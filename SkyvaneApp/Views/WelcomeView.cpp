@@ -1,7 +1,9 @@
 #include "SkyvaneApp/Views/WelcomeView.h"
 
 #include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
+#include "SkyvaneApp/Views/Symbols.h"
 #include "SkyvaneApp/Views/WindowStyle.h"
 
 #include <QApplication>
@@ -10,7 +12,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace skyvane {
@@ -20,8 +21,9 @@ namespace {
 using Text = WindowStyle::Text;
 using Tone = WindowStyle::Tone;
 
-QIcon symbol(const char* themeName, QStyle::StandardPixmap fallback) {
-    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+// One set of our own, in the accent: a theme's icons would mix styles on one window.
+QIcon symbol(Symbols::Symbol which) {
+    return Symbols::icon(which, Accent::red());
 }
 
 } // namespace
@@ -55,14 +57,14 @@ WelcomeView::WelcomeView(AppModel& model, std::shared_ptr<UrlOpener> opener, QWi
     column->addWidget(title);
     column->addWidget(WindowStyle::label(
         QStringLiteral("Your favorite creators, one quiet place on your computer."), Text::title3));
-    column->addWidget(feature(symbol("preferences-desktop-notification", QStyle::SP_MessageBoxInformation),
+    column->addWidget(feature(symbol(Symbols::Symbol::alerts),
                               QStringLiteral("Catch favorite conversations, opening deals and steals, or a "
                                              "seller\u2019s live giveaways.")));
     column->addWidget(
-        feature(symbol("computer", QStyle::SP_ComputerIcon),
+        feature(symbol(Symbols::Symbol::computer),
                 QStringLiteral("Keep working. A notification brings you back when a creator goes live.")));
     column->addWidget(
-        feature(symbol("media-playback-start", QStyle::SP_MediaPlay),
+        feature(symbol(Symbols::Symbol::play),
                 QStringLiteral("Click a creator to open their live show. Your watchlist stays close "
                                "at hand.")));
     auto* availability = WindowStyle::label(availabilityText(!model.twitchClientID().isEmpty()),
@@ -91,7 +93,8 @@ QWidget* WelcomeView::feature(const QIcon& icon, const QString& text) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     auto* glyph = new QLabel(row);
-    glyph->setPixmap(icon.pixmap(20, 20));
+    glyph->setObjectName(QStringLiteral("featureSymbol"));
+    glyph->setPixmap(icon.pixmap(QSize(20, 20), qApp->devicePixelRatio())); // the screen's own pixels
     glyph->setFixedSize(22, 22);
     layout->addWidget(glyph, 0, Qt::AlignTop);
     layout->addWidget(WindowStyle::label(text, Text::body), 1);

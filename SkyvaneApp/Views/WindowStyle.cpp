@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/WindowStyle.h"
 
 #include "SkyvaneApp/Views/Accent.h"
+#include "SkyvaneApp/Views/ReadableColor.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -83,7 +84,8 @@ QColor WindowStyle::toneColor(const QPalette& palette, Tone tone) {
         color.setAlphaF(0.15f);
         break;
     case Tone::orange:
-        color = QColor(0xF0, 0x8A, 0x00);
+        // The warning orange itself is too light for text on a light window (about 2:1).
+        color = ReadableColor::on(palette.color(QPalette::Window), QColor(0xF0, 0x8A, 0x00));
         break;
     }
     return color;
@@ -93,6 +95,20 @@ QPushButton* WindowStyle::primaryButton(const QString& text, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     Accent::makePrimary(*button);
     return button;
+}
+
+void WindowStyle::makeLink(QPushButton* button) {
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    QFont font = button->font();
+    font.setUnderline(true);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    const QColor link = ReadableColor::on(palette.color(QPalette::Window), palette.color(QPalette::Link));
+    palette.setColor(QPalette::ButtonText, link);
+    palette.setColor(QPalette::WindowText, link);
+    button->setPalette(palette);
 }
 
 QGroupBox* WindowStyle::section(const QString& header, QWidget* parent) {

@@ -28,6 +28,8 @@ struct WindowStyle {
     static QColor toneColor(const QPalette& palette, Tone tone);
     // A form section: a group box with a vertical layout.
     static QGroupBox* section(const QString& header, QWidget* parent);
+    // A button that reads as a link: underlined text in the link colour, no bezel, as wide as its text.
+    static void makeLink(QPushButton* button);
     // The prominent bordered button in the accent red (Accent::makePrimary).
     static QPushButton* primaryButton(const QString& text, QWidget* parent = nullptr);
 };

@@ -4,8 +4,12 @@
 #include "tests/SkyvaneApp/ColorContrast.h"
 
 #include <QAbstractButton>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMap>
+#include <QPalette>
+#include <QPushButton>
 #include <QWidget>
 #include <string>
 #include <vector>
@@ -68,6 +72,101 @@ inline ButtonLook lookOf(QWidget& button) {
         look.labelContrast = std::max(look.labelContrast, contrast(QColor(it.key()), look.fill));
     return look;
 }
+
+// `top` drawn over `under`, opaque.
+inline QColor composited(const QColor& top, const QColor& under) {
+    const double a = top.alphaF();
+    return QColor::fromRgbF(static_cast<float>(top.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(top.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(top.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// What `widget` is drawn on: the fills of the ancestors (itself included) that fill their
+// background, over the window's.
+inline QColor backgroundOf(const QWidget& widget) {
+    std::vector<const QWidget*> chain;
+    for (const QWidget* w = &widget; w; w = w->parentWidget())
+        chain.push_back(w);
+    QColor under = chain.back()->palette().color(QPalette::Window);
+    under.setAlpha(255);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        if ((*it)->autoFillBackground())
+            under = composited((*it)->palette().color((*it)->backgroundRole()), under);
+    return under;
+}
+
+// The coloured (not grey) texts in `root` that reach less than 4.5:1 against what they are drawn
+// on: labels in their text colour, flat buttons (links) in their button-text colour.
+inline std::vector<std::string> unreadableColouredTexts(const QWidget& root) {
+    std::vector<std::string> found;
+    const auto check = [&](const QWidget& widget, const QString& text, QPalette::ColorRole role) {
+        if (!widget.isVisibleTo(&root) || text.isEmpty())
+            return;
+        const QColor background = backgroundOf(widget);
+        const QColor shown = composited(widget.palette().color(role), background);
+        if (shown.hsvSaturation() < 80)
+            return; // black, white and greys: not a colour the view chose
+        const double ratio = contrast(shown, background);
+        if (ratio < 4.5)
+            found.push_back(text.toStdString() + " (" + shown.name().toStdString() + " on " +
+                            background.name().toStdString() + ", " + std::to_string(ratio) + ":1)");
+    };
+    for (const QLabel* label : root.findChildren<QLabel*>())
+        if (label->pixmap().isNull())
+            check(*label, label->text(), label->foregroundRole());
+    for (const auto* button : root.findChildren<QPushButton*>())
+        if (button->isFlat() && button->styleSheet().isEmpty())
+            check(*button, button->text(), QPalette::ButtonText);
+    return found;
+}
+
+// The share of a picture's pixels the shape covers, and whether each covered pixel is `color`.
+struct Coverage {
+    double covered = 0;
+    bool oneColour = true;
+};
+
+inline Coverage coverageOf(const QImage& picture, const QColor& color) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    int covered = 0;
+    Coverage c;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() < 128)
+                continue;
+            ++covered;
+            if (std::abs(pixel.red() - color.red()) + std::abs(pixel.green() - color.green()) +
+                    std::abs(pixel.blue() - color.blue()) >
+                12)
+                c.oneColour = false;
+        }
+    c.covered = double(covered) / (image.width() * image.height());
+    return c;
+}
+
+// While it lives, the icon theme has no icons at all, as on a bare desktop.
+class BareIconTheme {
+public:
+    explicit BareIconTheme(const QString& emptyFolder) {
+        QIcon::setThemeSearchPaths({emptyFolder});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(QStringLiteral("bare"));
+        QIcon::setFallbackThemeName(QStringLiteral("bare"));
+    }
+    ~BareIconTheme() {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setFallbackSearchPaths(m_fallbackPaths);
+        QIcon::setThemeName(m_theme);
+        QIcon::setFallbackThemeName(m_fallback);
+    }
+    BareIconTheme(const BareIconTheme&) = delete;
+    BareIconTheme& operator=(const BareIconTheme&) = delete;
+
+private:
+    QStringList m_paths = QIcon::themeSearchPaths(), m_fallbackPaths = QIcon::fallbackSearchPaths();
+    QString m_theme = QIcon::themeName(), m_fallback = QIcon::fallbackThemeName();
+};
 
 // Colour distance, 0 to 765.
 inline int distance(const QColor& a, const QColor& b) {

@@ -1,4 +1,5 @@
 // Start-up, the loop, refresh results and live alerts.
+#include "SkyvaneApp/Desktop/ShortTime.h"
 #include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
@@ -354,10 +355,19 @@ TEST(AppModelStartup, UnreadableWatchlistIsExplainedByEveryActionUntilCheckAgain
     h.turn();
     EXPECT_TRUE(model.message().isNull()); // the loop does not repeat it
 
-    h.await([&](auto done) { model.checkAgain(done); }); // still broken
-    EXPECT_EQ(model.loadProblem(), why);
-    EXPECT_EQ(model.message(), why);
-    EXPECT_EQ(bytesOf(h.trackingFile()), "{not json");
+    // Still broken: the reason says it was tried again, and when.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int changed = 0;
+        const auto counting = QObject::connect(&model, &AppModel::loadProblemChanged, [&] { ++changed; });
+        h.advance(60);
+        h.await([&](auto done) { model.checkAgain(done); });
+        QObject::disconnect(counting);
+        const QString again = QStringLiteral("Still unreadable at %1: ").arg(shortLocalTime(h.now())) + why;
+        EXPECT_EQ(model.loadProblem(), again) << attempt;
+        EXPECT_EQ(model.message(), again) << attempt;
+        EXPECT_EQ(changed, 1) << "a retry a minute later must read differently";
+        EXPECT_EQ(bytesOf(h.trackingFile()), "{not json");
+    }
 
     h.save({mira}); // the user mended the file
     int announced = 0;

@@ -333,6 +333,26 @@ TEST_F(DesktopTest, ACopyWithoutABusLeavesTheDataFolderToTheOneHoldingIt) {
     }
 }
 
+TEST_F(DesktopTest, ReturnOnTheWelcomeWindowsFocusedButtonSetsUpAlerts) {
+    startFirst(); // a first run: the welcome window comes up
+    const auto welcome = waitFor<Window>([] { return windowNamed("Welcome to Skyvane"); });
+    ASSERT_TRUE(welcome.has_value()) << "no welcome window on a first run";
+    run("xdotool", {"windowfocus", "--sync", welcome->id});
+    ASSERT_TRUE(waitFor<bool>([&] {
+        return run("xdotool", {"getwindowfocus"}).trimmed() == welcome->id ? std::optional<bool>(true)
+                                                                           : std::nullopt;
+    })) << "the welcome window never took the keyboard";
+    waitFor<bool>([] { return std::nullopt; }, 0.5); // the window's own focus settles on its first control
+    // The keyboard's focus starts on "Set up my alerts"; Return presses it, as Space does.
+    run("xdotool", {"key", "Return"});
+    EXPECT_TRUE(
+        waitFor<Window>([] { return windowNamed(QString::fromUtf8("Skyvane \u2014 Settings")); }).has_value())
+        << "Return on \"Set up my alerts\" opened no settings window";
+    EXPECT_TRUE(waitFor<bool>([] {
+        return windowNamed("Welcome to Skyvane") ? std::nullopt : std::optional<bool>(true);
+    })) << "the welcome window stayed";
+}
+
 TEST_F(DesktopTest, SelfTestPassesOnARealTray) {
     int status = -1;
     QProcess selfTest;

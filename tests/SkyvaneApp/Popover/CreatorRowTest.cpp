@@ -42,6 +42,9 @@ class CreatorRowStatus : public CreatorRowTest, public ::testing::WithParamInter
 
 TEST_P(CreatorRowStatus, ShowsLabelColourAndCheckedLine) {
     const StatusCase c = GetParam();
+    // The C locale's short time has seconds; the row leaves them out.
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
     CreatorSnapshot e = entry("Ada", Platform::twitch, c.state, c.notifications);
     if (c.noLiveShow)
         e.observation.noLiveShowDetected = true;
@@ -54,8 +57,9 @@ TEST_P(CreatorRowStatus, ShowsLabelColourAndCheckedLine) {
     EXPECT_EQ(checked != nullptr, c.checkedLine);
     if (checked) {
         const QTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000).toLocalTime().time();
-        EXPECT_EQ(checked->text(), "Checked " + QLocale().toString(at, QLocale::ShortFormat));
+        EXPECT_EQ(checked->text(), "Checked " + QLocale::c().toString(at, QStringLiteral("HH:mm")));
     }
+    QLocale::setDefault(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(

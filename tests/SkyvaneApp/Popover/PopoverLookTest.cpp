@@ -7,6 +7,7 @@
 #include "SkyvaneApp/Views/TrackerView.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 #include "tests/SkyvaneApp/ViewChecks.h"
+#include "tests/support/TempDir.h"
 
 #include <QComboBox>
 #include <QFontInfo>
@@ -131,6 +132,40 @@ TEST_F(PopoverLookTest, PrimaryButtonsAreTheAccentWithWhiteLabelsAndGreyWhenDisa
     }
     child<QLineEdit>("handle")->setText("ada");
     EXPECT_LT(distance(lookOf(*child("submit")).fill, Accent::red()), 12);
+}
+
+TEST_F(PopoverLookTest, EveryColouredTextReadsOnItsBackground) {
+    make([](FakeTrackerSource& s) {
+        s.text = QStringLiteral("A live notification could not be delivered: the server went away.");
+        s.loadProblem_ = QStringLiteral("Could not read saved creators. Your file was preserved. Bad JSON.");
+    });
+    EXPECT_EQ(unreadableColouredTexts(*view), std::vector<std::string>{}) << "messages";
+    source->loadProblem_ = QString();
+    emit source->loadProblemChanged();
+    publish(everyKindOfRow(), 1);
+    openForm(Platform::twitch);
+    EXPECT_EQ(unreadableColouredTexts(*view), std::vector<std::string>{}) << "rows and the form";
+}
+
+TEST_F(PopoverLookTest, ToolbarButtonsCarryTheirSymbolsOnADesktopWithoutIcons) {
+    TempDir empty;
+    BareIconTheme bare(QString::fromStdString(empty.path().string()));
+    make();
+    const auto drawn = [](const QAbstractButton* button) {
+        return button->icon().pixmap(QSize(16, 16), 2).toImage();
+    };
+    auto* add = child<QPushButton>("addToggle");
+    const QImage plus = drawn(add);
+    EXPECT_GT(coverageOf(plus, Qt::white).covered, 0.06) << "\"Add creator\" without its symbol";
+    EXPECT_TRUE(coverageOf(plus, Qt::white).oneColour) << "white on the accent";
+    add->click();
+    const QImage check = drawn(add);
+    EXPECT_GT(coverageOf(check, Qt::white).covered, 0.06) << "\"Done\" without its symbol";
+    EXPECT_NE(plus, check);
+    for (const char* name : {"refresh", "settings"}) {
+        const QColor text = child<QAbstractButton>(name)->palette().color(QPalette::ButtonText);
+        EXPECT_GT(coverageOf(drawn(child<QAbstractButton>(name)), text).covered, 0.06) << name;
+    }
 }
 
 TEST_F(PopoverLookTest, NoTextIsCutOff) {

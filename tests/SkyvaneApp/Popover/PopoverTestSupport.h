@@ -39,6 +39,8 @@ public:
     bool isConnecting = false;
     QString connection = QStringLiteral("");
     std::set<Platform> available{Platform::whatnot};
+    QString loadProblem_; // null: the saved creators were read
+    int checksAgain = 0;
 
     int refreshes = 0;
     int settingsShown = 0;
@@ -56,6 +58,7 @@ public:
     bool connecting() const override { return isConnecting; }
     QString connectionMessage() const override { return connection; }
     bool platformAvailable(Platform p) const override { return available.count(p) > 0; }
+    QString loadProblem() const override { return loadProblem_; }
 
     void refresh() override { ++refreshes; }
     void showSettings() override { ++settingsShown; }
@@ -68,6 +71,7 @@ public:
         emit messageChanged();
     }
     void connectTwitch(const QString& id) override { connectCalls.push_back(id); }
+    void checkAgain() override { ++checksAgain; }
     void add(Platform p, const QString& h, const QString& n, AddDone done) override {
         adds.push_back({p, h, n, std::move(done)});
     }

@@ -83,16 +83,33 @@ TEST_F(TrackerOverModelTest, AnUnreadableWatchlistKeepsItsReasonShownAndCheckAga
     TrackerView view(harness.start());
     view.show();
     auto* problem = view.findChild<QWidget*>("loadProblem");
+    auto* reason = view.findChild<QLabel*>("loadProblemText");
     ASSERT_FALSE(problem->isHidden());
-    EXPECT_EQ(view.findChild<QLabel*>("loadProblemText")->text(), harness.model().loadProblem());
+    EXPECT_EQ(reason->text(), harness.model().loadProblem());
     EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden()); // the same text is not shown twice
+    // The reason is the content: no "your list is empty" invitation beside it, nothing to add to.
+    EXPECT_TRUE(view.findChild<QWidget*>("emptyState")->isHidden());
+    EXPECT_TRUE(view.findChild<QWidget*>("creatorList")->isHidden());
+    EXPECT_FALSE(view.findChild<QPushButton*>("addToggle")->isEnabled());
+    EXPECT_TRUE(problem->autoFillBackground()); // the warning look
     harness.model().dismissMessage();
     EXPECT_FALSE(problem->isHidden());
+
+    // A retry that fails again says so where the reason is.
+    const QString first = reason->text();
+    view.findChild<QPushButton*>("checkAgain")->click();
+    ASSERT_TRUE(waitUntil([&] { return reason->text().startsWith("Still unreadable at "); }))
+        << reason->text().toStdString();
+    EXPECT_TRUE(reason->text().endsWith(": " + first)) << reason->text().toStdString();
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_TRUE(view.findChild<QWidget*>("banner")->isHidden());
 
     harness.save({makeCreator(Platform::whatnot, "ada", "Ada")});
     view.findChild<QPushButton*>("checkAgain")->click();
     ASSERT_TRUE(waitUntil([&] { return rows(view).size() == 1; }));
     EXPECT_TRUE(problem->isHidden());
+    EXPECT_FALSE(view.findChild<QWidget*>("creatorList")->isHidden());
+    EXPECT_TRUE(view.findChild<QPushButton*>("addToggle")->isEnabled());
     rows(view).at(0)->click();
     ASSERT_TRUE(waitUntil([&] { return !harness.opener->opened().empty(); }));
 }

@@ -9,8 +9,11 @@
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -223,6 +226,50 @@ TEST_F(TrackerViewTest, AnOpenMenuSurvivesARedrawOfTheList) {
     ASSERT_EQ(view->findChild<QMenu*>("creatorMenu"), menu);
     menu->actions()[1]->trigger();
     EXPECT_EQ(source->toggled, std::vector<std::string>{"Ada"});
+    menu->close();
+    drainEvents();
+}
+
+// The widgets Tab stops at under `root`, in order, as Qt picks them.
+std::vector<QWidget*> tabStops(QWidget* root) {
+    std::vector<QWidget*> stops;
+    for (QWidget* w = root->nextInFocusChain(); w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(root) &&
+            w->isEnabled())
+            stops.push_back(w);
+    return stops;
+}
+
+TEST_F(TrackerViewTest, EveryTabStopShowsFocusAndShiftF10OpensTheFocusedRowsMenu) {
+    make();
+    publish(
+        {entry("Ada", Platform::twitch, LiveState::live), entry("Bo", Platform::kick, LiveState::offline)},
+        1);
+    for (bool adding : {false, true}) {
+        SCOPED_TRACE(adding ? "form open" : "list");
+        view->setAdding(adding);
+        const auto stops = tabStops(view.get());
+        EXPECT_GE(stops.size(), 4u);
+        for (QWidget* stop : stops)
+            // Controls that draw their own focus; a scroll area or a bare widget draws none.
+            EXPECT_TRUE(qobject_cast<QAbstractButton*>(stop) || qobject_cast<QLineEdit*>(stop) ||
+                        qobject_cast<QComboBox*>(stop))
+                << stop->metaObject()->className() << " " << stop->objectName().toStdString();
+    }
+    view->setAdding(false);
+
+    auto* row = child<QScrollArea>("creatorList")->widget()->findChild<CreatorRow*>();
+    ASSERT_NE(row, nullptr);
+    row->setFocus(Qt::TabFocusReason);
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_F10, Qt::NoModifier);
+    QApplication::sendEvent(row, &plain);
+    EXPECT_EQ(view->findChild<QMenu*>("creatorMenu"), nullptr) << "F10 alone opened the menu";
+    QKeyEvent shifted(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier);
+    QApplication::sendEvent(row, &shifted);
+    QMenu* menu = view->findChild<QMenu*>("creatorMenu");
+    ASSERT_NE(menu, nullptr) << "Shift+F10 opened no menu";
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->actions()[0]->text(), "Open on Twitch");
     menu->close();
     drainEvents();
 }

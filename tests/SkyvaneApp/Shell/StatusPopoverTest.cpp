@@ -178,6 +178,16 @@ TEST_F(StatusPopoverTest, ReturnClicksTheFocusedButtonOnly) {
     EXPECT_TRUE(popover.isVisible());
 }
 
+TEST_F(StatusPopoverTest, TabStopsOnlyWhereFocusShows) {
+    open();
+    std::vector<QWidget*> stops;
+    for (QWidget* w = popover.nextInFocusChain(); w != &popover; w = w->nextInFocusChain())
+        if (popover.isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled())
+            stops.push_back(w);
+    // The content's own controls, and not the scroll area that holds them (it draws no focus).
+    EXPECT_EQ(stops, (std::vector<QWidget*>{content.button, content.field, content.dropDown}));
+}
+
 TEST_F(StatusPopoverTest, FitsTheScreenAndFollowsTheContentBothWays) {
     // Below a tray icon at the top edge: the screen's height less the icon, the gap and a margin.
     const int limit = StatusPopover::heightLimit(available(), anchor());

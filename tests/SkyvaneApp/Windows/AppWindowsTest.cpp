@@ -1,9 +1,15 @@
+#include "SkyvaneApp/Views/MossgateCredit.h"
 #include "SkyvaneApp/Views/SettingsView.h"
+#include "SkyvaneApp/Views/StreamDeckSetupView.h"
 #include "SkyvaneApp/Views/WelcomeView.h"
 #include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QSettings>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -109,6 +115,48 @@ TEST_F(AppWindowsTest, GettingStartedOpensTheWelcomeWindowAndKeepsSettingsOpen) 
     EXPECT_EQ(terms[0]->text(), QStringLiteral("Whatnot terms"));
     terms[0]->trigger();
     EXPECT_EQ(h.opener->opened, std::vector<std::string>{SettingsView::kWhatnotTermsURL});
+}
+
+// Return on the focused control, as a keyboard user presses it; the key goes where Qt sends it
+// (to the control, then up to its window).
+void pressReturn(QWidget* focus) {
+    focus->setFocus(Qt::TabFocusReason);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(focus, &release);
+}
+
+TEST_F(AppWindowsTest, ReturnPressesTheFocusedButtonInEveryWindowAndLeavesCheckBoxesAlone) {
+    WindowsHarness h;
+    h.model().showWelcome();
+    QWidget* welcome = h.windows().welcomeWindow();
+    ASSERT_NE(welcome, nullptr);
+    pressReturn(welcome->findChild<MossgateCredit*>());
+    EXPECT_EQ(h.opener->opened, std::vector<std::string>{MossgateCredit::kSiteURL}) << "the credit link";
+    pressReturn(buttonNamed(welcome, QStringLiteral("Set up my alerts")));
+    EXPECT_TRUE(hasOpened());
+    EXPECT_FALSE(welcome->isVisible());
+    QWidget* settings = h.windows().settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->isVisible());
+
+    auto* launch = settings->findChild<QCheckBox*>();
+    ASSERT_NE(launch, nullptr);
+    const bool was = launch->isChecked();
+    pressReturn(launch);
+    EXPECT_EQ(launch->isChecked(), was) << "Return toggled a check box";
+
+    pressReturn(buttonNamed(settings, QStringLiteral("Set up Stream Deck\u2026")));
+    auto* view = settings->findChild<SettingsView*>();
+    ASSERT_TRUE(waitUntil([&] { return view->deckSetup() && view->deckSetup()->isVisible(); }))
+        << "the Stream Deck sheet did not open";
+    QPointer<StreamDeckSetupView> sheet = view->deckSetup();
+    pressReturn(buttonNamed(sheet, QStringLiteral("Done")));
+    EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "the sheet stayed open";
+
+    pressReturn(buttonNamed(settings, QStringLiteral("Quit Skyvane")));
+    EXPECT_EQ(h.quits, 1);
 }
 
 } // namespace

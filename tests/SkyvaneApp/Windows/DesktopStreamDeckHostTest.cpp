@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QFile>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,19 @@ private:
     TempDir m_root;
     std::vector<std::pair<const char*, QByteArray>> m_saved;
 };
+
+// What the sheet names and offers to download is the host it looks for and starts.
+TEST_F(DesktopStreamDeckHostTest, NamesAndOffersTheHostItLooksFor) {
+    const DesktopStreamDeckHost host;
+    const QString name = host.name().toLower();
+    EXPECT_TRUE(DesktopStreamDeckHost::defaultEntries().contains(name + QStringLiteral(".desktop")));
+    EXPECT_TRUE(DesktopStreamDeckHost::defaultPrograms().contains(name));
+    const QUrl page(host.downloadPage());
+    EXPECT_EQ(page.scheme(), QStringLiteral("https"));
+    EXPECT_TRUE(page.path().contains(host.name())) << page.toString().toStdString();
+    EXPECT_FALSE(page.host().contains(QStringLiteral("elgato")))
+        << "the vendor's software has no Linux build";
+}
 
 TEST_F(DesktopStreamDeckHostTest, NothingInstalledIsNotFound) {
     EXPECT_EQ(DesktopStreamDeckHost().locate(), std::nullopt);

@@ -1,7 +1,11 @@
 #include "SkyvaneApp/Views/DeveloperConnectionsView.h"
 #include "SkyvaneApp/Views/DisclosureGroup.h"
+#include "tests/SkyvaneApp/ColorContrast.h"
 #include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSettings>
@@ -157,10 +161,32 @@ TEST_F(DeveloperConnectionsTest, TypedClientIDIsStoredAtOnceAndShownByTheNextFor
     EXPECT_EQ(field(again, "Public client ID")->text(), QStringLiteral("typed-id"));
 }
 
-TEST_F(DeveloperConnectionsTest, ConsoleLinkOpensTheTwitchDeveloperConsole) {
+TEST_F(DeveloperConnectionsTest, ConsoleLinkReadsAsALinkAndOpensTheTwitchDeveloperConsole) {
     WindowsHarness h(options(true));
     DeveloperConnectionsView view(h.model(), h.opener);
-    buttonNamed(&view, QStringLiteral("Open Twitch developer console"))->click();
+    for (DisclosureGroup* group : view.findChildren<DisclosureGroup*>())
+        group->setExpanded(true);
+    view.resize(500, view.sizeHint().height());
+    view.show();
+    QCoreApplication::processEvents();
+    QAbstractButton* link = buttonNamed(&view, QStringLiteral("Open Twitch developer console"));
+    // Underlined, as wide as its words at the start of the line, not a centred bar of text.
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_EQ(link->width(), link->sizeHint().width());
+    EXPECT_LT(link->mapTo(&view, QPoint(0, 0)).x(), 40);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    // Drawn without a bezel, its words in a colour (not the black of other text) that reads.
+    const QImage image = link->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor background = view.palette().color(QPalette::Window);
+    QColor strongest = background;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (contrast(QColor(image.pixel(x, y)), background) > contrast(strongest, background))
+                strongest = QColor(image.pixel(x, y));
+    EXPECT_EQ(QColor(image.pixel(0, 0)), background) << "a bezel";
+    EXPECT_GE(strongest.hsvSaturation(), 80) << strongest.name().toStdString();
+    EXPECT_GE(contrast(strongest, background), 4.5) << strongest.name().toStdString();
+    link->click();
     EXPECT_EQ(h.opener->opened, std::vector<std::string>{"https://dev.twitch.tv/console/apps"});
 }
 

@@ -1,6 +1,7 @@
 #include "SkyvaneApp/Views/SettingsView.h"
 
 #include "SkyvaneApp/Views/DeveloperConnectionsView.h"
+#include "tests/SkyvaneApp/ColorContrast.h"
 #include "tests/SkyvaneApp/Windows/WindowsHarness.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -132,11 +134,11 @@ TEST_F(SettingsViewTest, QuitAsksTheApplicationToEnd) {
     EXPECT_EQ(h.quits, 1);
 }
 
-TEST_F(SettingsViewTest, ModelMessageIsPinnedAboveTheFormInOrangeUntilTheModelClearsIt) {
+TEST_F(SettingsViewTest, ModelMessageIsPinnedAboveTheFormInReadableOrangeUntilDismissed) {
     WindowsHarness h(options(true));
     SettingsView* view = shownSettings(h);
     QLabel* line = labelNamed(view, "modelMessage");
-    EXPECT_TRUE(line->isHidden());
+    EXPECT_FALSE(line->isVisibleTo(view));
     // A Page ID the model refuses, from the foot of the long developer form, puts its message up at once.
     auto* scroll = view->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
@@ -145,11 +147,15 @@ TEST_F(SettingsViewTest, ModelMessageIsPinnedAboveTheFormInOrangeUntilTheModelCl
     bar->setValue(bar->maximum());
     view->findChild<QLineEdit*>(QStringLiteral("Numeric Page ID"))->setText(QStringLiteral("page"));
     buttonNamed(view, QStringLiteral("Remove connection"))->click();
-    EXPECT_FALSE(line->isHidden());
+    EXPECT_TRUE(line->isVisibleTo(view));
     EXPECT_EQ(line->text(), QStringLiteral("Enter the numeric Facebook Page ID."));
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     EXPECT_TRUE(line->textInteractionFlags() & Qt::TextSelectableByMouse);
-    EXPECT_EQ(line->palette().color(QPalette::WindowText), QColor(0xF0, 0x8A, 0x00));
+    // Orange, and dark enough to read on the window.
+    const QColor text = line->palette().color(QPalette::WindowText);
+    EXPECT_GE(contrast(text, view->palette().color(QPalette::Window)), 4.5) << text.name().toStdString();
+    EXPECT_GE(text.hsvHue(), 20);
+    EXPECT_LE(text.hsvHue(), 45);
     for (auto* label : view->findChildren<QLabel*>())
         EXPECT_NE(label->textFormat(), Qt::RichText);
     // Seen whatever part of the form is scrolled into view.
@@ -159,8 +165,16 @@ TEST_F(SettingsViewTest, ModelMessageIsPinnedAboveTheFormInOrangeUntilTheModelCl
         QCoreApplication::processEvents();
         EXPECT_FALSE(line->visibleRegion().isEmpty()) << "scrolled to " << at;
     }
-    h.model().dismissMessage();
-    EXPECT_TRUE(line->isHidden());
+    // Dismissed here as in the popover; the next message shows again.
+    auto* dismiss = view->findChild<QPushButton*>(QStringLiteral("dismissMessage"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->text(), QStringLiteral("Dismiss"));
+    EXPECT_FALSE(dismiss->visibleRegion().isEmpty());
+    dismiss->click();
+    EXPECT_TRUE(h.model().message().isNull());
+    EXPECT_FALSE(line->isVisibleTo(view));
+    buttonNamed(view, QStringLiteral("Remove connection"))->click();
+    EXPECT_TRUE(line->isVisibleTo(view));
 }
 
 TEST_F(SettingsViewTest, TwitchSectionFollowsSignInAndAlwaysUsesTheBuiltInClientID) {

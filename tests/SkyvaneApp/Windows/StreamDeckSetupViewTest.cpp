@@ -41,6 +41,10 @@ TEST_P(StreamDeckSheetTest, PrimaryButtonFollowsTheHostAndThePackage) {
     auto* primary = buttonNamed(&sheet, c.primaryLabel);
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(buttonNamed(&sheet, QStringLiteral("Open Stream Deck"))->isEnabled(), c.openEnabled);
+    // Installed or not, the sheet names the host it installs into and opens.
+    auto* host = sheet.findChild<QLabel*>(QStringLiteral("deckHost"));
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->text().contains(QStringLiteral("Test Deck Host"))) << host->text().toStdString();
 
     primary->click();
     EXPECT_EQ(sheet.message(), c.message);
@@ -53,7 +57,7 @@ TEST_P(StreamDeckSheetTest, PrimaryButtonFollowsTheHostAndThePackage) {
     if (c.opensPackage)
         expected.push_back(QUrl::fromLocalFile(h.services.pluginPackage).toString().toStdString());
     if (c.opensDownloads)
-        expected.push_back(StreamDeckSetupView::kDownloadURL);
+        expected.push_back("https://deck-host.example/releases"); // the host's page, not the vendor's
     EXPECT_EQ(h.opener->opened, expected);
 }
 

@@ -1,7 +1,10 @@
 #include "SkyvaneApp/Views/WelcomeView.h"
 
+#include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
+#include "tests/SkyvaneApp/ViewChecks.h"
 #include "tests/SkyvaneApp/Windows/WindowsHarness.h"
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -50,6 +53,28 @@ TEST(WelcomeViewTest, ShowsItsTextsAsPlainText) {
     for (auto* label : view.findChildren<QLabel*>())
         EXPECT_NE(label->textFormat(), Qt::RichText);
     EXPECT_NE(view.findChild<MossgateCredit*>(), nullptr);
+}
+
+// Our own symbols in the accent, not whatever the icon theme has (three unrelated styles on a bare
+// desktop), with pixels for a 2x screen.
+TEST(WelcomeViewTest, FeatureSymbolsAreOneSetInTheAccent) {
+    TempDir empty;
+    BareIconTheme bare(QString::fromStdString(empty.path().string()));
+    WindowsHarness h;
+    WelcomeView view(h.model(), h.opener);
+    const auto glyphs = view.findChildren<QLabel*>(QStringLiteral("featureSymbol"));
+    ASSERT_EQ(glyphs.size(), 3);
+    std::vector<QImage> drawn;
+    for (QLabel* glyph : glyphs) {
+        const QImage image = glyph->pixmap().toImage();
+        const Coverage c = coverageOf(image, Accent::red());
+        EXPECT_GT(c.covered, 0.06);
+        EXPECT_TRUE(c.oneColour);
+        drawn.push_back(image);
+    }
+    EXPECT_NE(drawn[0], drawn[1]);
+    EXPECT_NE(drawn[1], drawn[2]);
+    EXPECT_NE(drawn[0], drawn[2]);
 }
 
 TEST(MossgateCreditTest, IsDimUntilThePointerRestsOnItAndOpensTheMakersSite) {

@@ -91,6 +91,27 @@ TEST(WindowLook, PrimaryButtonsAreTheAccentWithWhiteLabels) {
     }
 }
 
+TEST(WindowLook, EveryColouredTextReadsOnItsBackground) {
+    clearSettings();
+    WindowsHarness h(options(true, "built-in-id"));
+    h.model().showWelcome();
+    EXPECT_EQ(unreadableColouredTexts(*shown(h.windows().welcomeWindow())), std::vector<std::string>{})
+        << "welcome";
+    h.secrets->failWith(-25293);
+    h.model().saveCredential(QStringLiteral("token"), Platform::kick); // the message line
+    ASSERT_TRUE(waitUntil([&] { return !h.model().message().isNull(); }));
+    h.model().showSettings();
+    QWidget* settings = shown(h.windows().settingsWindow());
+    for (DisclosureGroup* group : settings->findChildren<DisclosureGroup*>())
+        group->setExpanded(true); // the developer sections too, with their link
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unreadableColouredTexts(*settings), std::vector<std::string>{}) << "settings";
+    StreamDeckSetupView sheet(h.services);
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unreadableColouredTexts(sheet), std::vector<std::string>{}) << "Stream Deck sheet";
+}
+
 TEST(WindowLook, NoTextIsCutOff) {
     clearSettings();
     WindowsHarness h(options(true, "built-in-id"));

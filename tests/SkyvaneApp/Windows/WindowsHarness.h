@@ -38,6 +38,8 @@ public:
         launched.push_back(where);
         return true;
     }
+    QString name() const override { return QStringLiteral("Test Deck Host"); }
+    QString downloadPage() const override { return QStringLiteral("https://deck-host.example/releases"); }
 };
 
 // A real AppModel over in-memory services whose loop never fires, with AppWindows installed.
