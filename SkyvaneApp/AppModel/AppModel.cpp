@@ -1,5 +1,6 @@
 #include "SkyvaneApp/AppModel/AppModel.h"
 
+#include "SkyvaneApp/AppModel/LiveAlerts.h"
 #include "SkyvaneApp/AppModel/LoginTask.h"
 #include "SkyvaneApp/AppModel/NotificationDelegate.h"
 #include "SkyvaneApp/AppModel/QtLoopTimer.h"
@@ -77,6 +78,11 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     m_auth = std::make_shared<TwitchAuth>(*m_vault, m_services.http, m_services.now, m_services.sleeper);
     m_notificationDelegate = std::make_unique<NotificationDelegate>(m_services.urlOpener);
     m_services.notifications->setDelegate(m_notificationDelegate.get());
+    QPointer<AppModel> alerting(this);
+    m_alerts = std::make_unique<LiveAlerts>(m_services.notifications, [alerting](const QString& line) {
+        if (alerting)
+            alerting->setMessage(line);
+    });
 
     buildEngine();
     QPointer<AppModel> self(this);
@@ -236,7 +242,7 @@ void AppModel::applyRefresh(const RefreshResult& result) {
     if (!m_notificationsEnabled)
         return;
     for (const auto& entry : result.wentLive)
-        alertDue(entry);
+        m_alerts->due(entry, m_pendingRemovals.count(entry.creator.id) > 0);
 }
 
 void AppModel::reportStorage(const std::optional<std::string>& error) {
@@ -250,60 +256,6 @@ void AppModel::reportStorage(const std::optional<std::string>& error) {
     if (same)
         setMessage(QString());
     m_lastStorageError.reset();
-}
-
-// An alert is decided when it is due, from the watchlist as it is then: none for a creator whose
-// removal completed; one whose removal is still running waits for its outcome.
-void AppModel::alertDue(const CreatorSnapshot& entry) {
-    const Uuid& id = entry.creator.id;
-    if (m_removed.count(id))
-        return;
-    if (m_pendingRemovals.count(id)) {
-        m_deferredAlerts[id].push_back(entry);
-        return;
-    }
-    notify(entry);
-}
-
-// A removal has ended: its creator's waiting alerts are dropped with it, or posted when it stays.
-void AppModel::endRemoval(const Uuid& id, bool removed) {
-    std::vector<CreatorSnapshot> waiting;
-    if (auto it = m_deferredAlerts.find(id); it != m_deferredAlerts.end()) {
-        waiting = std::move(it->second);
-        m_deferredAlerts.erase(it);
-    }
-    if (removed) {
-        m_removed.insert(id);
-        return;
-    }
-    if (m_notificationsEnabled)
-        for (const auto& entry : waiting)
-            notify(entry);
-}
-
-// Alerts go out without waiting for each other; the center bounds each one's wait.
-void AppModel::notify(const CreatorSnapshot& entry) {
-    const Creator& creator = entry.creator;
-    const Observation& seen = entry.observation;
-    NotificationRequest request;
-    request.identifier = text(creator.id.string() + "-" + seen.sessionID.value_or("live"));
-    if (!m_alerted.insert(request.identifier).second)
-        return; // this session was alerted already
-    request.content.title = text(seen.displayName.value_or(creator.name)) + QStringLiteral(" is live");
-    request.content.body = seen.title
-                               ? text(*seen.title)
-                               : QStringLiteral("Watch on ") +
-                                     text(std::string(platformName(creator.platform))) + QStringLiteral(".");
-    request.content.userInfo = {
-        {QStringLiteral("url"), text(seen.streamURL.value_or(creator.profileURL()))},
-        {QStringLiteral("platform"), text(std::string(rawValue(creator.platform)))},
-    };
-    request.content.sound = true;
-    QPointer<AppModel> self(this);
-    m_services.notifications->add(request, [self](std::optional<QString> error) {
-        if (self && error)
-            self->setMessage(QStringLiteral("A live notification could not be delivered: ") + *error);
-    });
 }
 
 int AppModel::liveCount() const {

@@ -33,6 +33,7 @@
 namespace skyvane {
 
 class KeychainVault;
+class LiveAlerts;
 class LiveEngine;
 class NotificationDelegate;
 class TwitchAuth;
@@ -173,9 +174,6 @@ private:
     void loopTurn();
     void applyRefresh(const RefreshResult& result);
     void reportStorage(const std::optional<std::string>& error);
-    void alertDue(const CreatorSnapshot& entry);
-    void endRemoval(const Uuid& id, bool removed);
-    void notify(const CreatorSnapshot& entry);
 
     // Setters that announce changes.
     void setSnapshot(Snapshot snapshot);
@@ -230,9 +228,7 @@ private:
     std::unique_ptr<WindowPresenter> m_windows;
     QString m_loadProblem;
     std::optional<QString> m_heartbeatError; // the "Could not share status" line last shown
-    std::set<Uuid> m_removed;                // removals completed in this run
-    std::map<Uuid, std::vector<CreatorSnapshot>> m_deferredAlerts; // due while a removal ran
-    std::set<QString> m_alerted;                                   // identifiers posted in this run
+    std::unique_ptr<LiveAlerts> m_alerts;
     int m_alertsChoice = 0; // counts setNotifications calls; the last one wins
     QThreadPool m_workers;
 };
