@@ -6,6 +6,7 @@
 #include "SkyvaneApp/AppModel/QtLoopTimer.h"
 #include "SkyvaneApp/AppModel/TikTokIntegration.h"
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
+#include "SkyvaneApp/Credentials/CachedSecretStore.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "SkyvaneCore/adapters/facebook/FacebookAdapter.h"
@@ -74,6 +75,8 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
     m_notificationsEnabled = settings.value("notificationsEnabled", false).toBool();
+    // Every check asks for its keys; the keyring is asked when they change, or half-hourly.
+    m_services.secrets = std::make_shared<CachedSecretStore>(std::move(m_services.secrets), m_services.now);
     m_vault = std::make_shared<KeychainVault>(kVaultService, m_services.secrets);
     m_auth = std::make_shared<TwitchAuth>(*m_vault, m_services.http, m_services.now, m_services.sleeper);
     m_notificationDelegate = std::make_unique<NotificationDelegate>(m_services.urlOpener);

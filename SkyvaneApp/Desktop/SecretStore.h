@@ -31,7 +31,8 @@ private:
 };
 
 // Secrets as bytes, one per (service, account). Implementations are usable from any thread and
-// keep nothing in memory; every failure throws SecretStoreError, never falls back to a file.
+// over a real service keep nothing in memory; every failure throws SecretStoreError, never falls back to a
+// file.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
