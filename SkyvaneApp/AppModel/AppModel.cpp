@@ -1,5 +1,6 @@
 #include "SkyvaneApp/AppModel/AppModel.h"
 
+#include "SkyvaneApp/AppModel/CreatorOrder.h"
 #include "SkyvaneApp/AppModel/LiveAlerts.h"
 #include "SkyvaneApp/AppModel/LoginTask.h"
 #include "SkyvaneApp/AppModel/NotificationDelegate.h"
@@ -17,7 +18,6 @@
 #include "SkyvaneCore/engine/UnsupportedAdapter.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <QSettings>
 #include <algorithm>
@@ -59,7 +59,8 @@ Observation placeholder(const Creator& creator, TimePoint now) {
 
 } // namespace
 
-AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_order(std::make_unique<CreatorOrder>()) {
     if (m_services.dataDirectory.empty())
         m_services.dataDirectory = TrackingStore::standardDirectory();
     if (!m_services.loopTimer)
@@ -270,20 +271,7 @@ int AppModel::liveCount() const {
 }
 
 std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
-    std::vector<CreatorSnapshot> list;
-    for (const auto& e : m_snapshot->creators)
-        if (!m_pendingRemovals.count(e.creator.id))
-            list.push_back(e);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(list.begin(), list.end(), [&](const CreatorSnapshot& a, const CreatorSnapshot& b) {
-        const bool aLive = a.observation.state == LiveState::live,
-                   bLive = b.observation.state == LiveState::live;
-        if (aLive != bLive)
-            return aLive;
-        return collator.compare(text(a.creator.name), text(b.creator.name)) < 0;
-    });
-    return list;
+    return m_order->sorted(m_snapshot->creators, m_pendingRemovals);
 }
 
 void AppModel::dismissMessage() {
@@ -294,9 +282,12 @@ void AppModel::setSnapshot(Snapshot snapshot) {
     setSnapshot(std::make_shared<const Snapshot>(std::move(snapshot)));
 }
 
+// Most heartbeats and passes change only the time: the list's readers hear of a list that changed.
 void AppModel::setSnapshot(SharedSnapshot snapshot) {
+    const bool same = snapshot->creators == m_snapshot->creators;
     m_snapshot = std::move(snapshot);
-    emit snapshotChanged();
+    if (!same)
+        emit snapshotChanged();
 }
 
 void AppModel::setMessage(const QString& message) {

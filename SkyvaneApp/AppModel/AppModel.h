@@ -32,6 +32,7 @@
 
 namespace skyvane {
 
+class CreatorOrder;
 class KeychainVault;
 class LiveAlerts;
 class LiveEngine;
@@ -155,7 +156,7 @@ public:
     void showSettings();
 
 signals:
-    void snapshotChanged();
+    void snapshotChanged(); // the entries changed; a newer time alone is not announced
     void messageChanged();
     void refreshingChanged();
     void twitchConnectedChanged();
@@ -208,6 +209,7 @@ private:
     void inBackground(std::function<Done()> work);
 
     Services m_services;
+    std::unique_ptr<CreatorOrder> m_order; // the popover's order, kept between calls
     SharedSnapshot m_snapshot;
     QString m_message;
     std::set<Uuid> m_pendingRemovals;
