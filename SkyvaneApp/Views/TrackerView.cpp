@@ -354,12 +354,16 @@ void TrackerView::showRows(const std::vector<CreatorSnapshot>& entries) {
                 m_rowsLayout->removeWidget(shown.divider);
             }
         int at = 0;
+        QWidget* previous = nullptr;
         for (const ShownRow& shown : rows) {
             m_rowsLayout->insertWidget(at++, shown.row);
             m_rowsLayout->insertWidget(at++, shown.divider);
-            // Children in the order shown, as the keyboard and assistive tools go through them.
+            // Children and Tab in the order shown, as the keyboard and assistive tools go through them.
             shown.row->raise();
             shown.divider->raise();
+            if (previous)
+                QWidget::setTabOrder(previous, shown.row);
+            previous = shown.row;
             shown.row->show();
             shown.divider->show();
         }

@@ -419,6 +419,11 @@ TEST(TrackerViewRows, AChangedEntryIsShownInItsOwnRowAndOthersAreLeftAlone) {
     emit source.creatorsChanged();
     drainEvents();
     EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Bo", "Ada", "Dee"}));
+    std::vector<std::string> tabbed; // Tab goes through the rows in the order shown
+    for (QWidget* w = rowsByName(*view).at("Bo"); tabbed.size() < 3; w = w->nextInFocusChain())
+        if (auto* r = qobject_cast<CreatorRow*>(w))
+            tabbed.push_back(r->entry().creator.name);
+    EXPECT_EQ(tabbed, (std::vector<std::string>{"Bo", "Ada", "Dee"}));
     EXPECT_EQ(rowsByName(*view).at("Ada"), adaRow);
     EXPECT_EQ(adaRow->findChild<ElidedLabel*>("detail"), nullptr);
     EXPECT_EQ(adaRow->findChild<QLabel*>("checked"), nullptr);
