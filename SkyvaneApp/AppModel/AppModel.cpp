@@ -1,10 +1,13 @@
 #include "SkyvaneApp/AppModel/AppModel.h"
 
+#include "SkyvaneApp/AppModel/CreatorOrder.h"
+#include "SkyvaneApp/AppModel/LiveAlerts.h"
 #include "SkyvaneApp/AppModel/LoginTask.h"
 #include "SkyvaneApp/AppModel/NotificationDelegate.h"
 #include "SkyvaneApp/AppModel/QtLoopTimer.h"
 #include "SkyvaneApp/AppModel/TikTokIntegration.h"
 #include "SkyvaneApp/AppModel/WhatnotIntegration.h"
+#include "SkyvaneApp/Credentials/CachedSecretStore.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "SkyvaneApp/Desktop/ShortTime.h"
@@ -16,7 +19,6 @@
 #include "SkyvaneCore/engine/UnsupportedAdapter.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 
-#include <QCollator>
 #include <QPointer>
 #include <QSettings>
 #include <algorithm>
@@ -58,7 +60,8 @@ Observation placeholder(const Creator& creator, TimePoint now) {
 
 } // namespace
 
-AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_services(std::move(services)) {
+AppModel::AppModel(Services services, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_order(std::make_unique<CreatorOrder>()) {
     if (m_services.dataDirectory.empty())
         m_services.dataDirectory = TrackingStore::standardDirectory();
     if (!m_services.loopTimer)
@@ -74,10 +77,17 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
     m_notificationsEnabled = settings.value("notificationsEnabled", false).toBool();
+    // Every check asks for its keys; the keyring is asked when they change, or half-hourly.
+    m_services.secrets = std::make_shared<CachedSecretStore>(std::move(m_services.secrets), m_services.now);
     m_vault = std::make_shared<KeychainVault>(kVaultService, m_services.secrets);
     m_auth = std::make_shared<TwitchAuth>(*m_vault, m_services.http, m_services.now, m_services.sleeper);
     m_notificationDelegate = std::make_unique<NotificationDelegate>(m_services.urlOpener);
     m_services.notifications->setDelegate(m_notificationDelegate.get());
+    QPointer<AppModel> alerting(this);
+    m_alerts = std::make_unique<LiveAlerts>(m_services.notifications, [alerting](const QString& line) {
+        if (alerting)
+            alerting->setMessage(line);
+    });
 
     buildEngine();
     QPointer<AppModel> self(this);
@@ -238,7 +248,7 @@ void AppModel::applyRefresh(const RefreshResult& result) {
     if (!m_notificationsEnabled)
         return;
     for (const auto& entry : result.wentLive)
-        alertDue(entry);
+        m_alerts->due(entry, m_pendingRemovals.count(entry.creator.id) > 0);
 }
 
 void AppModel::reportStorage(const std::optional<std::string>& error) {
@@ -254,60 +264,6 @@ void AppModel::reportStorage(const std::optional<std::string>& error) {
     m_lastStorageError.reset();
 }
 
-// An alert is decided when it is due, from the watchlist as it is then: none for a creator whose
-// removal completed; one whose removal is still running waits for its outcome.
-void AppModel::alertDue(const CreatorSnapshot& entry) {
-    const Uuid& id = entry.creator.id;
-    if (m_removed.count(id))
-        return;
-    if (m_pendingRemovals.count(id)) {
-        m_deferredAlerts[id].push_back(entry);
-        return;
-    }
-    notify(entry);
-}
-
-// A removal has ended: its creator's waiting alerts are dropped with it, or posted when it stays.
-void AppModel::endRemoval(const Uuid& id, bool removed) {
-    std::vector<CreatorSnapshot> waiting;
-    if (auto it = m_deferredAlerts.find(id); it != m_deferredAlerts.end()) {
-        waiting = std::move(it->second);
-        m_deferredAlerts.erase(it);
-    }
-    if (removed) {
-        m_removed.insert(id);
-        return;
-    }
-    if (m_notificationsEnabled)
-        for (const auto& entry : waiting)
-            notify(entry);
-}
-
-// Alerts go out without waiting for each other; the center bounds each one's wait.
-void AppModel::notify(const CreatorSnapshot& entry) {
-    const Creator& creator = entry.creator;
-    const Observation& seen = entry.observation;
-    NotificationRequest request;
-    request.identifier = text(creator.id.string() + "-" + seen.sessionID.value_or("live"));
-    if (!m_alerted.insert(request.identifier).second)
-        return; // this session was alerted already
-    request.content.title = text(seen.displayName.value_or(creator.name)) + QStringLiteral(" is live");
-    request.content.body = seen.title
-                               ? text(*seen.title)
-                               : QStringLiteral("Watch on ") +
-                                     text(std::string(platformName(creator.platform))) + QStringLiteral(".");
-    request.content.userInfo = {
-        {QStringLiteral("url"), text(seen.streamURL.value_or(creator.profileURL()))},
-        {QStringLiteral("platform"), text(std::string(rawValue(creator.platform)))},
-    };
-    request.content.sound = true;
-    QPointer<AppModel> self(this);
-    m_services.notifications->add(request, [self](std::optional<QString> error) {
-        if (self && error)
-            self->setMessage(QStringLiteral("A live notification could not be delivered: ") + *error);
-    });
-}
-
 int AppModel::liveCount() const {
     const auto& creators = m_snapshot->creators;
     return static_cast<int>(std::count_if(creators.begin(), creators.end(), [&](const auto& e) {
@@ -317,20 +273,7 @@ int AppModel::liveCount() const {
 }
 
 std::vector<CreatorSnapshot> AppModel::sortedCreators() const {
-    std::vector<CreatorSnapshot> list;
-    for (const auto& e : m_snapshot->creators)
-        if (!m_pendingRemovals.count(e.creator.id))
-            list.push_back(e);
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(list.begin(), list.end(), [&](const CreatorSnapshot& a, const CreatorSnapshot& b) {
-        const bool aLive = a.observation.state == LiveState::live,
-                   bLive = b.observation.state == LiveState::live;
-        if (aLive != bLive)
-            return aLive;
-        return collator.compare(text(a.creator.name), text(b.creator.name)) < 0;
-    });
-    return list;
+    return m_order->sorted(m_snapshot->creators, m_pendingRemovals);
 }
 
 void AppModel::dismissMessage() {
@@ -341,9 +284,12 @@ void AppModel::setSnapshot(Snapshot snapshot) {
     setSnapshot(std::make_shared<const Snapshot>(std::move(snapshot)));
 }
 
+// Most heartbeats and passes change only the time: the list's readers hear of a list that changed.
 void AppModel::setSnapshot(SharedSnapshot snapshot) {
+    const bool same = snapshot->creators == m_snapshot->creators;
     m_snapshot = std::move(snapshot);
-    emit snapshotChanged();
+    if (!same)
+        emit snapshotChanged();
 }
 
 void AppModel::setMessage(const QString& message) {

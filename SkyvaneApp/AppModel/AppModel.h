@@ -32,7 +32,9 @@
 
 namespace skyvane {
 
+class CreatorOrder;
 class KeychainVault;
+class LiveAlerts;
 class LiveEngine;
 class NotificationDelegate;
 class TwitchAuth;
@@ -154,7 +156,7 @@ public:
     void showSettings();
 
 signals:
-    void snapshotChanged();
+    void snapshotChanged(); // the entries changed; a newer time alone is not announced
     void messageChanged();
     void refreshingChanged();
     void twitchConnectedChanged();
@@ -175,9 +177,6 @@ private:
     void loopTurn();
     void applyRefresh(const RefreshResult& result);
     void reportStorage(const std::optional<std::string>& error);
-    void alertDue(const CreatorSnapshot& entry);
-    void endRemoval(const Uuid& id, bool removed);
-    void notify(const CreatorSnapshot& entry);
 
     // Setters that announce changes.
     void setSnapshot(Snapshot snapshot);
@@ -212,6 +211,7 @@ private:
     void inBackground(std::function<Done()> work);
 
     Services m_services;
+    std::unique_ptr<CreatorOrder> m_order; // the popover's order, kept between calls
     SharedSnapshot m_snapshot;
     QString m_message;
     std::set<Uuid> m_pendingRemovals;
@@ -232,9 +232,7 @@ private:
     std::unique_ptr<WindowPresenter> m_windows;
     QString m_loadProblem;
     std::optional<QString> m_heartbeatError; // the "Could not share status" line last shown
-    std::set<Uuid> m_removed;                // removals completed in this run
-    std::map<Uuid, std::vector<CreatorSnapshot>> m_deferredAlerts; // due while a removal ran
-    std::set<QString> m_alerted;                                   // identifiers posted in this run
+    std::unique_ptr<LiveAlerts> m_alerts;
     int m_alertsChoice = 0; // counts setNotifications calls; the last one wins
     QThreadPool m_workers;
 };

@@ -1,5 +1,6 @@
 // The watchlist actions: add after an existence check, remove, mute, open.
 #include "SkyvaneApp/AppModel/AppModel.h"
+#include "SkyvaneApp/AppModel/LiveAlerts.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/TwitchAuth.h"
 #include "SkyvaneApp/Desktop/QtText.h"
@@ -116,13 +117,13 @@ void AppModel::remove(const Uuid& id, Done done) {
                     "Couldn\u2019t save this removal. The creator is still in your list. Please try again.");
                 setMessage(*m_lastStorageError);
                 setPending(id, false);
-                endRemoval(id, false);
+                m_alerts->removalEnded(id, false, m_notificationsEnabled);
                 done();
             });
         }
         Snapshot after = engine->snapshot(now());
         return Done([this, after = std::move(after), id, done] {
-            endRemoval(id, true);
+            m_alerts->removalEnded(id, true, m_notificationsEnabled);
             setSnapshot(after);
             reportStorage(std::nullopt);
             removeSaved(id, done);

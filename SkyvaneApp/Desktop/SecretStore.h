@@ -30,8 +30,9 @@ private:
     int m_status;
 };
 
-// Secrets as bytes, one per (service, account). Implementations are usable from any thread and
-// keep nothing in memory; every failure throws SecretStoreError, never falls back to a file.
+// Secrets as bytes, one per (service, account). Implementations are usable from any thread; those
+// over a real service keep nothing in memory. Every failure throws SecretStoreError, never falls
+// back to a file.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace skyvane {
 
@@ -28,67 +29,109 @@ constexpr int kAvatarSize = 44;
 
 CreatorRow::CreatorRow(CreatorSnapshot entry, std::function<void()> open, AvatarLoader& avatars,
                        QWidget* parent)
-    : QAbstractButton(parent), m_entry(std::move(entry)) {
-    setToolTip(PopoverStyle::plainToolTip(helpText(m_entry)));
-    setAccessibleName(titleText(m_entry));
+    : QAbstractButton(parent), m_entry(std::move(entry)), m_avatars(avatars) {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(18, 12, 18, 12);
-    layout->setSpacing(12);
-    auto* avatar =
-        new AvatarView(avatars, avatarLink(m_entry), toQString(m_entry.creator.name), kAvatarSize, this);
-    avatar->setObjectName("avatar");
-    layout->addWidget(avatar, 0, Qt::AlignVCenter);
-    layout->addWidget(buildTexts(), 1, Qt::AlignVCenter);
+    m_layout = new QHBoxLayout(this);
+    m_layout->setContentsMargins(18, 12, 18, 12);
+    m_layout->setSpacing(12);
+    showAvatar();
+    m_layout->addWidget(buildTexts(), 1, Qt::AlignVCenter);
+    showEntry();
     connect(this, &QAbstractButton::clicked, this, [open = std::move(open)] {
         if (open)
             open();
     });
 }
 
+void CreatorRow::setEntry(CreatorSnapshot entry) {
+    if (entry == m_entry)
+        return;
+    m_entry = std::move(entry);
+    showEntry();
+}
+
 QWidget* CreatorRow::buildTexts() {
-    const Observation& o = m_entry.observation;
-    auto* column = new QWidget(this);
-    column->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* lines = new QVBoxLayout(column);
-    lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(4);
+    m_column = new QWidget(this);
+    m_column->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_lines = new QVBoxLayout(m_column);
+    m_lines->setContentsMargins(0, 0, 0, 0);
+    m_lines->setSpacing(4);
 
     auto* top = new QHBoxLayout;
-    auto* title = new ElidedLabel(titleText(m_entry), column);
-    title->setObjectName("title");
-    title->setFont(PopoverStyle::font(14, QFont::DemiBold));
-    top->addWidget(title, 1);
-    const QColor statusColour =
-        showsLiveColour(m_entry) ? PopoverStyle::liveRed() : PopoverStyle::secondary(*this);
-    auto* status = PopoverStyle::plainLabel(statusText(m_entry), column, PopoverStyle::font(10, QFont::Bold),
-                                            statusColour);
-    status->setObjectName("status");
-    top->addWidget(status, 0);
-    lines->addLayout(top);
+    m_title = new ElidedLabel({}, m_column);
+    m_title->setObjectName("title");
+    m_title->setFont(PopoverStyle::font(14, QFont::DemiBold));
+    top->addWidget(m_title, 1);
+    m_status = PopoverStyle::plainLabel({}, m_column, PopoverStyle::font(10, QFont::Bold));
+    m_status->setObjectName("status");
+    top->addWidget(m_status, 0);
+    m_lines->addLayout(top);
 
-    auto* platform =
-        PopoverStyle::plainLabel(toQString(platformName(m_entry.creator.platform)), column,
-                                 PopoverStyle::font(11, QFont::Medium), PopoverStyle::secondary(*this));
-    platform->setObjectName("platform");
-    lines->addWidget(platform);
+    m_platform = PopoverStyle::plainLabel({}, m_column, PopoverStyle::font(11, QFont::Medium),
+                                          PopoverStyle::secondary(*this));
+    m_platform->setObjectName("platform");
+    m_lines->addWidget(m_platform);
+    return m_column;
+}
+
+// Sets what differs from what is shown; a row whose texts stay the same is not laid out again.
+void CreatorRow::showEntry() {
+    const Observation& o = m_entry.observation;
+    const QString help = PopoverStyle::plainToolTip(helpText(m_entry));
+    if (toolTip() != help)
+        setToolTip(help);
+    const QString title = titleText(m_entry);
+    if (accessibleName() != title)
+        setAccessibleName(title);
+    showAvatar();
+    if (m_title->text() != title)
+        m_title->setText(title);
+    m_status->setText(statusText(m_entry));
+    PopoverStyle::setTextColor(*m_status, showsLiveColour(m_entry) ? PopoverStyle::liveRed()
+                                                                   : PopoverStyle::secondary(*this));
+    m_platform->setText(toQString(platformName(m_entry.creator.platform)));
 
     if (o.title || o.message) {
-        auto* detail =
-            new ElidedLabel(toQString(o.title ? *o.title : *o.message), column, 2); // two lines at most
-        detail->setObjectName("detail");
-        detail->setFont(PopoverStyle::caption());
-        PopoverStyle::setTextColor(*detail, PopoverStyle::secondary(*this));
-        lines->addWidget(detail);
+        const QString detail = toQString(o.title ? *o.title : *o.message);
+        if (!m_detail) {
+            m_detail = new ElidedLabel(detail, m_column, 2); // two lines at most
+            m_detail->setObjectName("detail");
+            m_detail->setFont(PopoverStyle::caption());
+            PopoverStyle::setTextColor(*m_detail, PopoverStyle::secondary(*this));
+            m_lines->insertWidget(m_lines->indexOf(m_platform) + 1, m_detail);
+        } else if (m_detail->text() != detail) {
+            m_detail->setText(detail);
+        }
+    } else if (m_detail) {
+        delete std::exchange(m_detail, nullptr);
     }
     if (o.state == LiveState::live || o.state == LiveState::offline) {
-        auto* checked = PopoverStyle::plainLabel(tr("Checked %1").arg(shortLocalTime(o.checkedAt)), column,
-                                                 PopoverStyle::font(9), PopoverStyle::tertiary(*this));
-        checked->setObjectName("checked");
-        lines->addWidget(checked);
+        const QString checked = tr("Checked %1").arg(shortLocalTime(o.checkedAt));
+        if (!m_checked) {
+            m_checked = PopoverStyle::plainLabel(checked, m_column, PopoverStyle::font(9),
+                                                 PopoverStyle::tertiary(*this));
+            m_checked->setObjectName("checked");
+            m_lines->addWidget(m_checked);
+        } else {
+            m_checked->setText(checked);
+        }
+    } else if (m_checked) {
+        delete std::exchange(m_checked, nullptr);
     }
-    return column;
+}
+
+// A new link or initial needs a picture of its own; the old one is dropped with its wait.
+void CreatorRow::showAvatar() {
+    const QString link = avatarLink(m_entry), name = toQString(m_entry.creator.name);
+    if (m_avatar && link == m_avatarLink && m_avatar->initialShown() == AvatarView::initial(name))
+        return;
+    delete m_avatar;
+    m_avatarLink = link;
+    m_avatar = new AvatarView(m_avatars, link, name, kAvatarSize, this);
+    m_avatar->setObjectName("avatar");
+    m_layout->insertWidget(0, m_avatar, 0, Qt::AlignVCenter);
+    m_avatar->show();
 }
 
 QString CreatorRow::titleText(const CreatorSnapshot& entry) {

@@ -3,15 +3,22 @@
 #include "SkyvaneCore/model/CreatorSnapshot.h"
 
 #include <QAbstractButton>
+#include <QString>
 #include <functional>
+
+class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
 
 namespace skyvane {
 
 class AvatarLoader;
+class AvatarView;
+class ElidedLabel;
 
 // One creator of the popover's list: picture, name, status, platform, the stream title or the
 // latest explanation, and when it was checked. The whole row is one button that runs `open`.
-// Built again from the snapshot at every redraw; keeps no state.
+// Shows the entry it was given until setEntry() gives it a newer one; keeps no other state.
 class CreatorRow : public QAbstractButton {
     Q_OBJECT
 
@@ -20,6 +27,8 @@ public:
                QWidget* parent = nullptr);
 
     const CreatorSnapshot& entry() const { return m_entry; }
+    // Shows a newer entry of the same creator, changing only what differs.
+    void setEntry(CreatorSnapshot entry);
 
     // The texts the row shows, worked out from an entry.
     static QString titleText(const CreatorSnapshot& entry);
@@ -35,8 +44,21 @@ protected:
 
 private:
     QWidget* buildTexts();
+    void showEntry();
+    void showAvatar();
 
     CreatorSnapshot m_entry;
+    AvatarLoader& m_avatars;
+    QHBoxLayout* m_layout = nullptr;
+    QVBoxLayout* m_lines = nullptr;
+    QWidget* m_column = nullptr;
+    AvatarView* m_avatar = nullptr;
+    QString m_avatarLink;
+    ElidedLabel* m_title = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_platform = nullptr;
+    ElidedLabel* m_detail = nullptr; // only with a title or a message
+    QLabel* m_checked = nullptr;     // only once live or offline
 };
 
 } // namespace skyvane

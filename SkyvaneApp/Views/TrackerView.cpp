@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
 namespace skyvane {
 
@@ -75,7 +76,7 @@ TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<
     column->addWidget(buildFooter(std::move(opener)));
 
     connect(m_form, &AddCreatorForm::added, this, [this] { setAdding(false); });
-    connect(m_source.get(), &TrackerSource::creatorsChanged, this, &TrackerView::showCreators);
+    connect(m_source.get(), &TrackerSource::creatorsChanged, this, &TrackerView::followCreators);
     connect(m_source.get(), &TrackerSource::refreshingChanged, this, &TrackerView::showRefreshing);
     connect(m_source.get(), &TrackerSource::messageChanged, this, &TrackerView::showMessage);
     connect(m_source.get(), &TrackerSource::loadProblemChanged, this, &TrackerView::showMessage);
@@ -269,7 +270,23 @@ QWidget* TrackerView::buildFooter(std::shared_ptr<UrlOpener> opener) {
     return footer;
 }
 
+// A hidden view does nothing for a change; it catches up when shown.
+void TrackerView::followCreators() {
+    if (!isVisible()) {
+        m_creatorsStale = true;
+        return;
+    }
+    showCreators();
+}
+
+void TrackerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (m_creatorsStale)
+        showCreators();
+}
+
 void TrackerView::showCreators() {
+    m_creatorsStale = false;
     const int live = m_source->liveCount();
     m_headline->setText(headline(live));
     QPalette p = m_dot->palette();
@@ -278,40 +295,88 @@ void TrackerView::showCreators() {
     p.setColor(QPalette::Window, live >= 1 ? PopoverStyle::liveRed() : idle);
     m_dot->setPalette(p);
     std::vector<CreatorSnapshot> entries = m_source->sortedCreators();
-    if (!m_rowsBuilt || entries != m_shown) // the heartbeat republishes unchanged lists
-        rebuildRows(entries);
+    if (!m_rowsContent || entries != m_shown) // the heartbeat republishes unchanged lists
+        showRows(entries);
     m_shown = std::move(entries);
-    m_rowsBuilt = true;
     showSections();
 }
 
-void TrackerView::rebuildRows(const std::vector<CreatorSnapshot>& entries) {
-    const int scrolled = m_list->verticalScrollBar()->value();
-    auto* content = new QWidget;
-    content->setObjectName("rows");
-    auto* rows = new QVBoxLayout(content);
-    rows->setContentsMargins(0, 6, 0, 6);
-    rows->setSpacing(0);
-    for (const CreatorSnapshot& entry : entries) {
-        auto* creator = new CreatorRow(
-            entry, [this, entry] { m_source->open(entry); }, *m_avatars, content);
-        creator->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(creator, &QWidget::customContextMenuRequested, this,
-                [this, creator, entry](const QPoint& at) { showMenu(entry, creator->mapToGlobal(at)); });
-        rows->addWidget(creator);
-        auto* indented = new QWidget(content);
-        auto* line = row(indented, 76, 0, 0, 0);
-        line->addWidget(divider(indented));
-        rows->addWidget(indented);
+// Keeps the row of every creator still listed, showing its new entry in place; makes rows for
+// new creators, drops those of creators gone, and restacks only when the order changed.
+void TrackerView::showRows(const std::vector<CreatorSnapshot>& entries) {
+    if (!m_rowsContent) {
+        m_rowsContent = new QWidget;
+        m_rowsContent->setObjectName("rows");
+        m_rowsLayout = new QVBoxLayout(m_rowsContent);
+        m_rowsLayout->setContentsMargins(0, 6, 0, 6);
+        m_rowsLayout->setSpacing(0);
+        m_rowsLayout->addStretch(1);
+        m_list->setWidget(m_rowsContent);
     }
-    rows->addStretch(1);
-    // The old rows may be running the signal that led here; let them finish first.
-    if (QWidget* old = m_list->takeWidget())
-        old->deleteLater();
-    m_list->setWidget(content);
-    m_shownRows = static_cast<int>(entries.size());
+    std::unordered_map<Uuid, ShownRow> kept;
+    for (const ShownRow& shown : m_rows)
+        kept.emplace(shown.row->entry().creator.id, shown);
+    std::vector<ShownRow> rows;
+    rows.reserve(entries.size());
+    bool sameOrder = entries.size() == m_rows.size();
+    for (const CreatorSnapshot& entry : entries) {
+        ShownRow shown{};
+        if (auto it = kept.find(entry.creator.id); it != kept.end()) {
+            shown = it->second;
+            kept.erase(it);
+            shown.row->setEntry(entry);
+        } else {
+            shown.row = makeRow(entry);
+            shown.divider = new QWidget(m_rowsContent);
+            row(shown.divider, 76, 0, 0, 0)->addWidget(divider(shown.divider));
+            sameOrder = false;
+        }
+        if (sameOrder && m_rows[rows.size()].row != shown.row)
+            sameOrder = false;
+        rows.push_back(shown);
+    }
+    for (auto& [id, gone] : kept)
+        for (QWidget* w : {static_cast<QWidget*>(gone.row), gone.divider}) {
+            // It may be running the signal that led here; let it finish first.
+            m_rowsLayout->removeWidget(w);
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+    if (!sameOrder) {
+        for (const ShownRow& shown : m_rows)
+            if (shown.row->parent() == m_rowsContent) {
+                m_rowsLayout->removeWidget(shown.row);
+                m_rowsLayout->removeWidget(shown.divider);
+            }
+        int at = 0;
+        QWidget* previous = nullptr;
+        for (const ShownRow& shown : rows) {
+            m_rowsLayout->insertWidget(at++, shown.row);
+            m_rowsLayout->insertWidget(at++, shown.divider);
+            // Children and Tab in the order shown, as the keyboard and assistive tools go through them.
+            shown.row->raise();
+            shown.divider->raise();
+            if (previous)
+                QWidget::setTabOrder(previous, shown.row);
+            previous = shown.row;
+            shown.row->show();
+            shown.divider->show();
+        }
+    }
+    m_rows = std::move(rows);
+    m_shownRows = static_cast<int>(m_rows.size());
     fitList();
-    m_list->verticalScrollBar()->setValue(scrolled);
+}
+
+CreatorRow* TrackerView::makeRow(const CreatorSnapshot& entry) {
+    auto* creator = new CreatorRow(entry, {}, *m_avatars, m_rowsContent);
+    // The row's entry at the time of the click: rows are kept across changes.
+    connect(creator, &QAbstractButton::clicked, this, [this, creator] { m_source->open(creator->entry()); });
+    creator->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(creator, &QWidget::customContextMenuRequested, this,
+            [this, creator](const QPoint& at) { showMenu(creator->entry(), creator->mapToGlobal(at)); });
+    return creator;
 }
 
 void TrackerView::showMenu(const CreatorSnapshot& entry, const QPoint& globalPos) {

@@ -12,18 +12,22 @@ class QProgressBar;
 class QPushButton;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace skyvane {
 
 class AddCreatorForm;
 class AppModel;
 class AvatarLoader;
+class CreatorRow;
 class ElidedLabel;
 class TrackerSource;
 class UrlOpener;
 
 // The popover's content: who is live, the watchlist, the add form, the model's message and the
-// toolbar. One column of fixed width; everything shown follows the model, which it observes.
+// toolbar. One column of fixed width; everything shown follows the model, which it observes. The
+// list follows it while the view is shown and catches up when it is shown again; a change redraws
+// only the rows whose entries changed.
 // Its own state (an open form, typed text) outlives closing the popover. GUI thread only.
 class TrackerView : public QWidget {
     Q_OBJECT
@@ -51,6 +55,9 @@ public:
     static int listHeight(int rows);
     static QString versionText();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildHeader();
     QWidget* buildStatusLine();
@@ -60,8 +67,10 @@ private:
     QWidget* buildToolbar();
     QWidget* buildFooter(std::shared_ptr<UrlOpener> opener);
     QScrollArea* buildList();
+    void followCreators();
     void showCreators();
-    void rebuildRows(const std::vector<CreatorSnapshot>& entries);
+    void showRows(const std::vector<CreatorSnapshot>& entries);
+    CreatorRow* makeRow(const CreatorSnapshot& entry);
     void showMenu(const CreatorSnapshot& entry, const QPoint& globalPos);
     void showRefreshing();
     void showMessage();
@@ -74,8 +83,15 @@ private:
     bool m_adding = false;
     int m_heightLimit = QWIDGETSIZE_MAX;
     std::vector<CreatorSnapshot> m_shown;
-    bool m_rowsBuilt = false;
+    bool m_creatorsStale = false; // the list changed while the view was hidden
     int m_shownRows = 0;
+    struct ShownRow {
+        CreatorRow* row;
+        QWidget* divider;
+    };
+    std::vector<ShownRow> m_rows; // in the order shown
+    QWidget* m_rowsContent = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
     ElidedLabel* m_headline = nullptr;
     QFrame* m_dot = nullptr;
     QProgressBar* m_spinner = nullptr;

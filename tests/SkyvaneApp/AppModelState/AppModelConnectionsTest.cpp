@@ -1,4 +1,5 @@
 // Credentials, the Twitch connection and the settings.
+#include "SkyvaneApp/Credentials/CachedSecretStore.h"
 #include "SkyvaneApp/Credentials/CancelledError.h"
 #include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/support/FakeAdapter.h"
@@ -451,4 +452,52 @@ TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
             << c.what;
         h.unblock(file);
     }
+}
+
+// The standard adapters over three Facebook Pages and a Kick channel, none of them connected: every
+// pass asks for each Page's token and for Kick's.
+TEST(AppModelCredentials, PassesAskTheKeyringOnlyAfterAChangeOrOnceTheAnswerIsHalfAnHourOld) {
+    Harness h;
+    std::atomic<int> reads{0};
+    h.secrets->onCall = [&](const std::string& op) {
+        if (op == "read")
+            ++reads;
+    };
+    h.save({makeCreator(Platform::facebook, "111"), makeCreator(Platform::facebook, "222"),
+            makeCreator(Platform::facebook, "333"), makeCreator(Platform::kick, "mira")});
+    AppModel& model = h.start();
+    auto pass = [&] {
+        h.advance(60);
+        h.await([&](auto done) { model.refresh(true, done); });
+    };
+    auto scriptKick = [&] {
+        h.http->reply(kChannels, 200,
+                      R"({"data":[{"broadcaster_user_id":7,"slug":"mira","stream":{"is_live":false}}]})");
+    };
+    auto kickToken = [&] {
+        scriptKick();
+        pass();
+        const auto sent = h.http->requests();
+        return sent.empty() ? std::string() : headerOf(sent.back(), "Authorization");
+    };
+
+    pass();
+    const int firstPass = reads;
+    EXPECT_GE(firstPass, 4); // each Page and Kick, once
+    for (int i = 0; i < 3; ++i)
+        pass();
+    EXPECT_EQ(reads, firstPass) << "a pass without a credential change asked the keyring";
+
+    scriptKick();
+    h.await([&](auto done) { model.saveCredential("tok-1", Platform::kick, done); }); // its pass uses it
+    ASSERT_FALSE(h.http->requests().empty()) << "the pass after the change did not use the saved token";
+    EXPECT_EQ(headerOf(h.http->requests().back(), "Authorization"), "Bearer tok-1");
+    EXPECT_EQ(reads, firstPass + 1); // the changed item only
+    const TimePoint readAt = h.now();
+
+    h.secrets->write(kService, "kick", "tok-2"); // changed in a keyring manager
+    EXPECT_EQ(kickToken(), "Bearer tok-1");
+    h.advance(CachedSecretStore::kLifetime - secondsBetween(readAt, h.now()) - 60); // pass() adds 60 s
+    EXPECT_EQ(kickToken(), "Bearer tok-2");
+    EXPECT_EQ(model.snapshot().creators.size(), 4u);
 }

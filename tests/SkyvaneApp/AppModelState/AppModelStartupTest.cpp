@@ -446,3 +446,28 @@ TEST(AppModelState, ARemovalInProgressIsNotCountedLive) {
     ASSERT_TRUE(waitUntil([&] { return removed; }));
     EXPECT_EQ(model.liveCount(), 1);
 }
+
+TEST(AppModelState, TurnsThatChangeOnlyTheTimeHandTheViewsNothing) {
+    Harness h;
+    LiveKick kick({"ann"});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "ann"), makeCreator(Platform::kick, "bea")});
+    AppModel& model = h.start();
+    h.turn(); // the first pass
+    int announced = 0;
+    QObject::connect(&model, &AppModel::snapshotChanged, [&] { ++announced; });
+
+    for (int i = 0; i < 5; ++i) { // heartbeats, and refresh offers with nothing due
+        h.advance(10);
+        h.turn();
+        EXPECT_EQ(model.snapshot().generatedAt, h.now()); // the time still moves on
+    }
+    h.await([&](auto done) { model.refresh(false, done); });
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(model.liveCount(), 1);
+
+    h.advance(10); // a due pass: every entry's check time changes
+    h.turn();
+    EXPECT_EQ(kick.adapter->fetches(), 2);
+    EXPECT_EQ(announced, 1);
+}

@@ -1,9 +1,11 @@
 // The vault on the real Secret Service; run through with-secret-service (keyring or none).
+#include "SkyvaneApp/Credentials/CachedSecretStore.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Credentials/VaultError.h"
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
 #include "SkyvaneCore/http/AdapterError.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -191,6 +193,24 @@ TEST_F(SecretServiceTest, MissingItemsAndIndependentPages) {
     EXPECT_NO_THROW(vault.remove("facebook.123"));
     EXPECT_EQ(vault.read("facebook.123"), std::nullopt);
     EXPECT_EQ(vault.read("facebook.456"), "page-token-456");
+}
+
+TEST_F(SecretServiceTest, CachedReadsSeeTheirOwnChangesAtOnceAndOthersAfterTheLifetime) {
+    REQUIRE_MODE("keyring");
+    std::atomic<TimePoint> now{fromEpochSeconds(1'800'000'000)};
+    KeychainVault cached(kService, std::make_shared<CachedSecretStore>(std::make_shared<LibsecretStore>(),
+                                                                       [&] { return now.load(); }));
+    const std::string account = "kick." + uniqueSecret(); // never written before
+    EXPECT_EQ(cached.read(account), std::nullopt);
+    cached.write("kick-first", account);
+    EXPECT_EQ(cached.read(account), "kick-first");
+    vault.write("kick-changed-elsewhere", account); // another program on the same keyring
+    EXPECT_EQ(cached.read(account), "kick-first");
+    now.store(addSeconds(now.load(), CachedSecretStore::kLifetime));
+    EXPECT_EQ(cached.read(account), "kick-changed-elsewhere");
+    cached.remove(account);
+    EXPECT_EQ(vault.read(account), std::nullopt);
+    EXPECT_EQ(cached.read(account), std::nullopt);
 }
 
 TEST_F(SecretServiceTest, StoredSecretIsNotOnDiskInTheClear) {

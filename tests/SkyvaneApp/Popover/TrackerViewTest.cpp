@@ -22,6 +22,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace skyvane::test {
 namespace {
@@ -363,5 +364,117 @@ TEST_F(TrackerViewTest, ColumnKeepsItsWidthAndFitsItsContent) {
         }
 }
 
+// Counts the list reads, the one thing a view does for a change of the list.
+class CountingSource : public FakeTrackerSource {
+public:
+    mutable int reads = 0;
+    std::vector<CreatorSnapshot> sortedCreators() const override {
+        ++reads;
+        return FakeTrackerSource::sortedCreators();
+    }
+};
+
+std::map<std::string, CreatorRow*> rowsByName(TrackerView& view) {
+    std::map<std::string, CreatorRow*> rows;
+    for (CreatorRow* r : view.findChild<QScrollArea*>("creatorList")->widget()->findChildren<CreatorRow*>())
+        rows[r->entry().creator.name] = r;
+    return rows;
+}
+
+std::vector<std::string> shownOrder(TrackerView& view) {
+    std::vector<std::string> names;
+    for (CreatorRow* r : view.findChild<QScrollArea*>("creatorList")->widget()->findChildren<CreatorRow*>())
+        names.push_back(r->entry().creator.name);
+    return names;
+}
+
+TEST(TrackerViewRows, AHiddenViewDoesNothingForAChangeAndCatchesUpWhenShown) {
+    auto owned = std::make_unique<CountingSource>();
+    CountingSource& source = *owned;
+    CreatorSnapshot ada = entry("Ada", Platform::kick, LiveState::offline);
+    source.creators = {ada, entry("Bo", Platform::kick, LiveState::unknown)};
+    auto view = makeTrackerView(std::move(owned));
+    view->show();
+    const auto before = rowsByName(*view);
+    ASSERT_EQ(before.size(), 2u);
+
+    view->hide(); // the popover closes
+    const int reads = source.reads;
+    ada.observation = Observation::make(LiveState::live, fromEpochSeconds(1'800'000'060), 180);
+    ada.observation.title = "Finals";
+    source.creators = {ada, entry("Cy", Platform::kick, LiveState::unknown)};
+    source.live = 1;
+    for (int i = 0; i < 3; ++i)
+        emit source.creatorsChanged();
+    drainEvents();
+    EXPECT_EQ(source.reads, reads) << "the hidden view read the list";
+    EXPECT_EQ(rowsByName(*view), before) << "the hidden view changed its rows";
+    EXPECT_EQ(view->findChild<ElidedLabel*>("headline")->text(), "Your people. One place.");
+
+    view->show(); // opened again: one read, and everything as the source says
+    EXPECT_EQ(source.reads, reads + 1);
+    EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Ada", "Cy"}));
+    EXPECT_EQ(rowsByName(*view).at("Ada"), before.at("Ada"));
+    EXPECT_EQ(rowsByName(*view).at("Ada")->findChild<ElidedLabel*>("detail")->text(), "Finals");
+    EXPECT_EQ(view->findChild<ElidedLabel*>("headline")->text(), "1 creator is live.");
+}
+
+TEST(TrackerViewRows, AChangedEntryIsShownInItsOwnRowAndOthersAreLeftAlone) {
+    auto owned = std::make_unique<CountingSource>();
+    CountingSource& source = *owned;
+    CreatorSnapshot ada = entry("Ada", Platform::kick, LiveState::offline);
+    CreatorSnapshot bo = entry("Bo", Platform::twitch, LiveState::offline);
+    bo.observation.message = "Connect this platform in Settings.";
+    CreatorSnapshot cy = entry("Cy", Platform::kick, LiveState::unknown);
+    source.creators = {ada, bo, cy};
+    auto view = makeTrackerView(std::move(owned));
+    view->show();
+    auto rows = rowsByName(*view);
+    ASSERT_EQ(rows.size(), 3u);
+    QWidget* boDetail = rows.at("Bo")->findChild<ElidedLabel*>("detail");
+    ASSERT_NE(boDetail, nullptr);
+
+    // Ada goes live with a title, alerts muted; Bo and Cy are as they were.
+    ada.observation = Observation::make(LiveState::live, fromEpochSeconds(1'800'000'060), 180);
+    ada.observation.title = "Finals";
+    ada.creator.notifications = false;
+    source.creators = {ada, bo, cy};
+    source.live = 0;
+    emit source.creatorsChanged();
+    EXPECT_EQ(rowsByName(*view), rows) << "rows were made again";
+    EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Ada", "Bo", "Cy"}));
+    CreatorRow* adaRow = rows.at("Ada");
+    EXPECT_EQ(adaRow->entry(), ada);
+    EXPECT_EQ(adaRow->findChild<QLabel*>("status")->text(), "Live · muted");
+    EXPECT_EQ(adaRow->findChild<ElidedLabel*>("detail")->text(), "Finals");
+    EXPECT_NE(adaRow->findChild<QLabel*>("checked"), nullptr);
+    EXPECT_EQ(rows.at("Bo")->findChild<ElidedLabel*>("detail"), boDetail);
+
+    // The kept row acts on its newest entry: open it, and its menu offers to turn alerts back on.
+    adaRow->click();
+    EXPECT_EQ(source.opened, std::vector<std::string>{"Ada"});
+    emit adaRow->customContextMenuRequested(QPoint(4, 4));
+    QMenu* menu = view->findChild<QMenu*>("creatorMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[1]->text(), "Enable live alerts");
+    menu->close();
+
+    // Back to unknown: the lines that only a checked entry has go; Cy leaves, Dee comes.
+    ada.observation = Observation::make(LiveState::unknown, fromEpochSeconds(1'800'000'120), 180);
+    CreatorSnapshot dee = entry("Dee", Platform::kick, LiveState::unknown);
+    source.creators = {bo, ada, dee};
+    emit source.creatorsChanged();
+    drainEvents();
+    EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Bo", "Ada", "Dee"}));
+    std::vector<std::string> tabbed; // Tab goes through the rows in the order shown
+    for (QWidget* w = rowsByName(*view).at("Bo"); tabbed.size() < 3; w = w->nextInFocusChain())
+        if (auto* r = qobject_cast<CreatorRow*>(w))
+            tabbed.push_back(r->entry().creator.name);
+    EXPECT_EQ(tabbed, (std::vector<std::string>{"Bo", "Ada", "Dee"}));
+    EXPECT_EQ(rowsByName(*view).at("Ada"), adaRow);
+    EXPECT_EQ(adaRow->findChild<ElidedLabel*>("detail"), nullptr);
+    EXPECT_EQ(adaRow->findChild<QLabel*>("checked"), nullptr);
+    EXPECT_EQ(rowsByName(*view).count("Cy"), 0u);
+}
 } // namespace
 } // namespace skyvane::test
