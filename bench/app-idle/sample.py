@@ -372,9 +372,9 @@ def main():
                 continue
             print(f"{build:10} {creators:8} {mode:7} {spread([r['rss'] / 1024 for _, r in rows], '{:.1f}'):>20} "
                   f"{spread([ratio(s, r) for s, r in rows], '{:.2f}'):>20} {spread([r['cpu'] for _, r in rows]):>22} "
-                  f"{spread([r['state'] for _, r in rows], '{:d}'):>10} "
-                  f"{spread([r['tracking'] for _, r in rows], '{:d}'):>8} "
-                  f"{spread([r['keyring'] for _, r in rows], '{:d}'):>7} "
+                  f"{spread([r['state'] for _, r in rows], '{:g}'):>10} "
+                  f"{spread([r['tracking'] for _, r in rows], '{:g}'):>8} "
+                  f"{spread([r['keyring'] for _, r in rows], '{:g}'):>7} "
                   f"{spread([r['outside'] for _, r in rows], '{:.2f}'):>10}")
     print()
 
@@ -411,20 +411,23 @@ def main():
                       f"{sum(shown)} of {len(shown)} run(s)")
             states = [r["state"] for _, r in rows]
             v.add(all(abs(n - turns) <= 1 for n in states),
-                  f"{label}: state.json replaced {spread(states, '{:d}')} times in {turns:.0f} turns "
+                  f"{label}: state.json replaced {spread(states, '{:g}')} times in {turns:.0f} turns "
                   f"(target {turns:.0f} +- 1)")
             tracking = [r["tracking"] for _, r in rows]
-            v.add(all(n == 0 for n in tracking), f"{label}: tracking.json replaced {spread(tracking, '{:d}')} "
+            v.add(all(n == 0 for n in tracking), f"{label}: tracking.json replaced {spread(tracking, '{:g}')} "
                   f"times (target none)")
             calls = [r["keyring"] for _, r in rows]
             totals = [r["keyring_total"] for _, r in rows]
-            v.add(all(n == 0 for n in calls), f"{label}: {spread(calls, '{:d}')} Secret Service calls during the "
-                  f"window, no credential changed ({spread(totals, '{:d}')} since launch; target none)")
+            passes = [sum(r["requests"].get(p, 0) for p in CHECK_INTERVALS) for _, r in rows]
+            v.add(all(n == 0 for n in calls) and all(passes),
+                  f"{label}: {spread(calls, '{:g}')} Secret Service calls during the window, no credential changed "
+                  f"({spread(totals, '{:g}')} since launch; target none" +
+                  ("" if all(passes) else "; no pass ran in the window, lengthen --seconds") + ")")
             missing = sorted({p for _, r in rows for p, every in CHECK_INTERVALS.items()
                               if not r["requests" if seconds >= every + CHECK_SLACK else "requests_total"].get(p)})
             asked = {p: [r["requests"].get(p, 0) for _, r in rows] for p in list(CHECK_INTERVALS) + ["picture"]}
             v.add(not missing, f"{label}: checks ran (requests in the window: " +
-                  ", ".join(f"{p} {spread(n, '{:d}')}" for p, n in asked.items()) +
+                  ", ".join(f"{p} {spread(n, '{:g}')}" for p, n in asked.items()) +
                   (f"; never asked: {', '.join(missing)}" if missing else "") + ")")
         print(f"{build}:")
         print("\n".join(v.lines))
