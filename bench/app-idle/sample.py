@@ -9,9 +9,9 @@ the reference program of the same run; each figure is given as min / median / ma
 judged by its median, except the counts (files replaced, keyring calls, checks), which every run
 must meet. Exits 1 when a target is missed.
 
-Every 0.1 s it reads each thread's context switches (voluntary + nonvoluntary, /proc/PID/task/*/status)
-and every 0.2 s the inode and modification time of state.json and tracking.json (a replacement is a
-change of either); every 2 s the process's memory (/proc/PID/smaps_rollup: Rss, Pss, and Private_* as
+Every 0.1 s it reads each thread's context switches (voluntary + nonvoluntary, /proc/PID/task/*/status);
+state.json and tracking.json replacements are counted by inotify (renamed over or written in place,
+every one, however close together); every 2 s the process's memory (/proc/PID/smaps_rollup: Rss, Pss, and Private_* as
 USS); at the start and end its CPU time (/proc/PID/stat, exited threads included). Keyring calls are
 the method calls dbus-monitor saw reach the Secret Service during the window; checks are the requests
 the local server answered by platform during the window.
@@ -21,15 +21,17 @@ the first 10.5 s, then one burst about every 10 s after and before it); the TURN
 turn's start are the turn, every other switch counts as a wake-up outside it. With checks running this
 is shown, not judged. APP_IDLE_TRACE=1 prints every active sample of the apps.
 """
+import ctypes
 import json
 import os
 import signal
 import statistics
+import struct
 import sys
 import time
 
 INTERVAL = 0.1
-FILE_EVERY = 2  # samples between looks at the files
+FILE_EVERY = 5  # samples between reads of the inotify events
 MEM_INTERVAL = 2.0
 TURN_PERIOD = 10.0
 TURN_SECONDS = 2.0  # a turn's heartbeat and refresh offer
@@ -161,12 +163,33 @@ def trace(subject, starts):
             print(f"  {t:7.1f} {where} " + ", ".join(f"{n} {d}" for n, d in sorted(byname.items())))
 
 
-def file_id(path):
-    try:
-        st = os.stat(path)
-        return st.st_ino, st.st_mtime_ns
-    except OSError:
-        return None
+class Replacements:
+    """Counts the files of one folder replaced (renamed over, or written in place), by inotify, so
+    two writes in quick succession count as two."""
+
+    IN_CLOSE_WRITE, IN_MOVED_TO, IN_NONBLOCK = 0x8, 0x80, 0o4000
+
+    def __init__(self, folder, names):
+        self.counts = {name: 0 for name in names}
+        self.libc = ctypes.CDLL(None, use_errno=True)
+        self.fd = self.libc.inotify_init1(self.IN_NONBLOCK)
+        if self.fd < 0 or self.libc.inotify_add_watch(
+                self.fd, os.fsencode(folder), self.IN_CLOSE_WRITE | self.IN_MOVED_TO) < 0:
+            raise OSError(ctypes.get_errno(), f"cannot watch {folder}")
+
+    def poll(self):
+        while True:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                return
+            at = 0
+            while at + 16 <= len(data):
+                _, _, _, length = struct.unpack_from("iIII", data, at)
+                name = data[at + 16:at + 16 + length].rstrip(b"\0").decode(errors="replace")
+                if name in self.counts:
+                    self.counts[name] += 1
+                at += 16 + length
 
 
 class Subject:
@@ -184,7 +207,8 @@ class Subject:
         self.samples = []  # (t, {tid: (name, delta)})
         self.mem = []
         self.alive = True
-        self.files = {name: [file_id(self.data(name)), 0] for name in ("state.json", "tracking.json")}
+        self.files = None if self.is_reference else Replacements(os.path.dirname(self.data("state.json")),
+                                                                  ["state.json", "tracking.json"])
 
     def data(self, name):
         return os.path.join(self.folder, DATA, name)
@@ -202,12 +226,8 @@ class Subject:
         self.last = now
         self.samples.append((t, deltas))
         self.cpu_end = cpu_seconds(self.pid) or self.cpu_end
-        if files and not self.is_reference:
-            for name, seen in self.files.items():
-                current = file_id(self.data(name))
-                if current != seen[0]:
-                    seen[0] = current
-                    seen[1] += 1
+        if files and self.files:
+            self.files.poll()
 
     def sample_memory(self):
         m = memory(self.pid)
@@ -277,8 +297,9 @@ def measure(subject, wall0, wall1):
          "cpu": 100.0 * ((subject.cpu_end or 0) - (subject.cpu_start or 0)) / span,
          "wakeups": total / span, "outside": outside / max(span - turn_time, 1e-9)}
     if not subject.is_reference:
-        r["state"] = subject.files["state.json"][1]
-        r["tracking"] = subject.files["tracking.json"][1]
+        subject.files.poll()
+        r["state"] = subject.files.counts["state.json"]
+        r["tracking"] = subject.files.counts["tracking.json"]
         r["keyring"], r["keyring_total"] = subject.keyring_calls(wall0, wall1)
         r["requests"], r["requests_total"] = subject.requests()
         shown = (read(os.path.join(subject.folder, "popover")) or "").split()
