@@ -91,8 +91,9 @@ public:
     static constexpr const char* kVaultService = "com.mossgateapplications.skyvane";
     static constexpr double kLoopSeconds = 10;
 
-    // The application's single model over the real services, built on first use. For the entry only.
-    static AppModel& shared();
+    // The application's single model over the real services, built on first use. For the entry only;
+    // a non-null http replaces the real transport (the bench builds the app over loopback with it).
+    static AppModel& shared(std::shared_ptr<const HTTPTransport> http = nullptr);
     // The Twitch client ID compiled into the application ("" when none).
     static std::string compiledTwitchClientID();
 
@@ -101,6 +102,8 @@ public:
 
     // Published state.
     const Snapshot& snapshot() const { return *m_snapshot; }
+    // The transport every request of the app goes through, avatars included.
+    const std::shared_ptr<const HTTPTransport>& http() const { return m_services.http; }
     QString message() const { return m_message; }
     bool refreshing() const { return m_refreshing; }
     bool twitchConnected() const { return m_twitchConnected; }

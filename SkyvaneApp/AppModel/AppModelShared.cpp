@@ -23,15 +23,15 @@ std::string AppModel::compiledTwitchClientID() {
 #endif
 }
 
-AppModel& AppModel::shared() {
+AppModel& AppModel::shared(std::shared_ptr<const HTTPTransport> http) {
     // Lives until the process ends, so nothing waits on its workers at exit.
-    static AppModel* const model = [] {
+    static AppModel* const model = [&http] {
         auto client = std::make_shared<PageReaderClient>();
         auto probe = std::make_shared<PublicPageProbe>(*client);
         Services services;
         services.dataDirectory = TrackingStore::standardDirectory();
         services.secrets = std::make_shared<LibsecretStore>();
-        services.http = std::make_shared<CurlTransport>();
+        services.http = http ? std::move(http) : std::make_shared<CurlTransport>();
         services.readPage = [client, probe](const std::string& url, Platform platform, std::stop_token stop) {
             return probe->read(url, platform, stop);
         };

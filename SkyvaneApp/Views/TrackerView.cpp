@@ -1,5 +1,6 @@
 #include "SkyvaneApp/Views/TrackerView.h"
 
+#include "SkyvaneApp/AppModel/AppModel.h"
 #include "SkyvaneApp/Desktop/ProcessUrlOpener.h"
 #include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/AddCreatorForm.h"
@@ -49,8 +50,9 @@ QHBoxLayout* row(QWidget* owner, int left, int top, int right, int bottom) {
 } // namespace
 
 TrackerView::TrackerView(AppModel& model, QWidget* parent)
-    : TrackerView(std::make_unique<AppModelTrackerSource>(model), nullptr,
-                  std::make_shared<ProcessUrlOpener>(), parent) {}
+    : TrackerView(std::make_unique<AppModelTrackerSource>(model),
+                  std::make_unique<AvatarLoader>(model.http()), std::make_shared<ProcessUrlOpener>(),
+                  parent) {}
 
 TrackerView::TrackerView(std::unique_ptr<TrackerSource> source, std::unique_ptr<AvatarLoader> avatars,
                          std::shared_ptr<UrlOpener> opener, QWidget* parent)

@@ -46,6 +46,23 @@ TEST_F(TrackerOverModelTest, SavedCreatorsShowInTheModelsOrderAndOpenTheirProfil
     EXPECT_EQ(harness.opener->opened(), std::vector<std::string>{"https://www.whatnot.com/user/ada"});
 }
 
+// The popover's pictures go through the model's transport, as every other request of the app does.
+TEST_F(TrackerOverModelTest, PicturesAreFetchedThroughTheModelsTransport) {
+    Creator ada = makeCreator(Platform::whatnot, "ada", "Ada");
+    ada.avatarURL = "https://images.example.com/ada.png";
+    harness.save({ada});
+    harness.http->reply("https://images.example.com/ada.png", 404, "");
+    TrackerView view(harness.start());
+    view.show();
+    const auto asked = [&] {
+        for (const auto& request : harness.http->requests())
+            if (request.url == *ada.avatarURL)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(asked)) << "the picture was never asked of the model's transport";
+}
+
 TEST_F(TrackerOverModelTest, RemovingFromTheMenuEmptiesTheList) {
     harness.save({makeCreator(Platform::whatnot, "ada", "Ada")});
     TrackerView view(harness.start());
