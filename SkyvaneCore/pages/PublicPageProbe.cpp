@@ -24,7 +24,7 @@ std::string flag(bool b) {
     return b ? "true" : "false";
 }
 
-// The pages there are detectors for; a platform without its own reads like a Whatnot profile.
+// The detectors there are; a platform without one of its own is read like a Whatnot profile.
 enum class Detector { whatnotProfile, tiktokLive };
 
 Detector detectorOf(Platform platform) {
