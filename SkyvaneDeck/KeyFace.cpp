@@ -27,6 +27,23 @@ std::string labelFor(const std::optional<Snapshot>& snapshot, bool fresh, const 
     return upper(label(observation.state));
 }
 
+// What a key opens when the observation holds no stream link.
+std::string profileLinkOf(const Creator& creator) {
+    switch (creator.platform) {
+    case Platform::kick:
+        // The site root for every Kick creator, as an all-digit handle's profile link is.
+        return "https://" + std::string(webDomain(Platform::kick)) + "/";
+    case Platform::whatnot:
+    case Platform::poshmark:
+    case Platform::tiktok:
+    case Platform::facebook:
+    case Platform::twitch:
+    case Platform::youtube:
+        break;
+    }
+    return creator.profileURL();
+}
+
 } // namespace
 
 bool isFresh(const std::optional<Snapshot>& snapshot, TimePoint now) {
@@ -63,13 +80,8 @@ KeyFace describeKey(const std::optional<Snapshot>& snapshot, const std::string& 
 
 std::optional<std::string> keyPressLink(const CreatorSnapshot& entry) {
     const Creator& creator = entry.creator;
-    std::string link;
-    if (entry.observation.streamURL)
-        link = *entry.observation.streamURL;
-    else if (creator.platform == Platform::kick)
-        link = "https://" + std::string(webDomain(Platform::kick)) + "/";
-    else
-        link = creator.profileURL();
+    const std::string link =
+        entry.observation.streamURL ? *entry.observation.streamURL : profileLinkOf(creator);
     if (!SafeLink::allows(link, creator.platform))
         return std::nullopt;
     return link;

@@ -31,22 +31,43 @@ QString text(const std::string& s) {
     return QString::fromStdString(s);
 }
 
+// The adapter each platform is checked with.
+std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform, const AppModel::Services& services,
+                                                  const KeychainVault& vault,
+                                                  const std::shared_ptr<TwitchAuth>& auth) {
+    const auto& http = services.http;
+    switch (platform) {
+    case Platform::whatnot:
+        return std::make_shared<WhatnotIntegration>(
+            platform, checkInterval(platform),
+            WhatnotIntegration::Services{
+                .secrets = services.secrets, .http = http, .readPage = services.readPage});
+    case Platform::poshmark:
+        return std::make_shared<UnsupportedAdapter>(platform, checkInterval(platform));
+    case Platform::tiktok:
+        return std::make_shared<TikTokIntegration>(platform, checkInterval(platform), services.readPage,
+                                                   services.arguments);
+    case Platform::facebook:
+        return std::make_shared<FacebookAdapter>(http, [vault](const std::string& page) {
+            return vault.string(credentialAccount(Platform::facebook, page));
+        });
+    case Platform::twitch:
+        return std::make_shared<TwitchAdapter>(http, [auth] { return auth->credentials(); });
+    case Platform::youtube:
+        return std::make_shared<YouTubeAdapter>(
+            http, [vault] { return vault.string(credentialAccount(Platform::youtube)); });
+    case Platform::kick:
+        return std::make_shared<KickAdapter>(
+            http, [vault] { return vault.string(credentialAccount(Platform::kick)); });
+    }
+    return nullptr;
+}
+
 LiveEngine::AdapterList buildAdapters(const AppModel::Services& services, const KeychainVault& vault,
                                       const std::shared_ptr<TwitchAuth>& auth) {
-    const auto& http = services.http;
     LiveEngine::AdapterList list;
-    list.push_back(std::make_shared<TwitchAdapter>(http, [auth] { return auth->credentials(); }));
-    list.push_back(std::make_shared<WhatnotIntegration>(
-        Platform::whatnot, 120,
-        WhatnotIntegration::Services{
-            .secrets = services.secrets, .http = http, .readPage = services.readPage}));
-    list.push_back(std::make_shared<UnsupportedAdapter>(Platform::poshmark, 3600));
-    list.push_back(
-        std::make_shared<TikTokIntegration>(Platform::tiktok, 120, services.readPage, services.arguments));
-    list.push_back(std::make_shared<FacebookAdapter>(
-        http, [vault](const std::string& page) { return vault.string("facebook." + page); }));
-    list.push_back(std::make_shared<YouTubeAdapter>(http, [vault] { return vault.string("youtube"); }));
-    list.push_back(std::make_shared<KickAdapter>(http, [vault] { return vault.string("kick"); }));
+    for (Platform platform : kAllPlatforms)
+        list.push_back(adapterFor(platform, services, vault, auth));
     return list;
 }
 

@@ -21,12 +21,6 @@ QString onPlatform(const Creator& creator) {
            toQString(platformName(creator.platform));
 }
 
-std::string credentialAccount(Platform platform, const std::string& handle) {
-    if (platform == Platform::facebook)
-        return "facebook." + handle;
-    return std::string(rawValue(platform));
-}
-
 // Only an absolute URL whose scheme is exactly "https" is kept.
 std::optional<std::string> keptAvatar(const std::optional<std::string>& url) {
     if (!url || url->rfind("https:", 0) != 0 || !isAbsoluteUrl(*url))

@@ -177,8 +177,8 @@ void AppModel::saveFacebookCredential(const QString& token, const QString& pageI
             done();
         return;
     }
-    storeSecret("facebook." + page.toStdString(), token.trimmed().toStdString(), Platform::facebook,
-                QStringLiteral("Facebook Page connection updated."), std::move(done));
+    storeSecret(credentialAccount(Platform::facebook, page.toStdString()), token.trimmed().toStdString(),
+                Platform::facebook, QStringLiteral("Facebook Page connection updated."), std::move(done));
 }
 
 // Writes (or, for an empty value, removes) the item, then makes the platform's next check use it.
@@ -309,10 +309,20 @@ QString AppModel::twitchClientID() const {
 }
 
 bool AppModel::platformAvailable(Platform platform) const {
-    if (platform == Platform::whatnot)
+    switch (platform) {
+    case Platform::whatnot:
         return true;
-    if (platform == Platform::twitch && !m_services.builtInTwitchClientID.empty())
-        return true;
+    case Platform::twitch:
+        if (!m_services.builtInTwitchClientID.empty())
+            return true;
+        break;
+    case Platform::poshmark:
+    case Platform::tiktok:
+    case Platform::facebook:
+    case Platform::youtube:
+    case Platform::kick:
+        break; // with the developer tools only
+    }
     const auto& args = m_services.arguments;
     return std::find(args.begin(), args.end(), "--developer-tools") != args.end();
 }

@@ -15,6 +15,26 @@
 
 namespace skyvane {
 
+namespace {
+
+// What the handle field asks for on each platform.
+QString handlePlaceholder(Platform platform) {
+    switch (platform) {
+    case Platform::youtube:
+        return AddCreatorForm::tr("UC channel ID");
+    case Platform::whatnot:
+    case Platform::poshmark:
+    case Platform::tiktok:
+    case Platform::facebook:
+    case Platform::twitch:
+    case Platform::kick:
+        break;
+    }
+    return AddCreatorForm::tr("Username");
+}
+
+} // namespace
+
 AddCreatorForm::AddCreatorForm(TrackerSource& source, QWidget* parent) : QWidget(parent), m_source(source) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -135,7 +155,7 @@ void AddCreatorForm::setSaving(bool saving) {
 void AddCreatorForm::updateControls() {
     const bool twitch = m_platform == Platform::twitch;
     const bool connected = m_source.twitchConnected();
-    m_handle->setPlaceholderText(m_platform == Platform::youtube ? tr("UC channel ID") : tr("Username"));
+    m_handle->setPlaceholderText(handlePlaceholder(m_platform));
     m_handle->setAccessibleName(m_handle->placeholderText());
     m_twitch->setVisible(twitch && !connected && !m_source.twitchClientID().isEmpty());
     m_connect->setText(m_source.connecting() ? tr("Waiting for Twitch…") : tr("Connect Twitch"));

@@ -83,16 +83,29 @@ CreatorValidator::CreatorValidator(std::shared_ptr<const HTTPTransport> http,
       m_readPage(std::move(readPage)), m_now(std::move(now)) {}
 
 CreatorValidator::Resolution CreatorValidator::resolve(const Creator& creator, std::stop_token stop) const {
-    if (creator.platform == Platform::whatnot)
-        return resolveWhatnot(creator, stop);
+    using AvatarLookup =
+        std::optional<std::string> (CreatorValidator::*)(const Creator&, std::stop_token) const;
+    AvatarLookup avatar = nullptr;
+    switch (creator.platform) {
+    case Platform::whatnot:
+        return resolveWhatnot(creator, stop); // the profile page gives the avatar with the verdict
+    case Platform::twitch:
+        avatar = &CreatorValidator::twitchAvatar;
+        break;
+    case Platform::youtube:
+        avatar = &CreatorValidator::youTubeAvatar;
+        break;
+    case Platform::poshmark:
+    case Platform::tiktok:
+    case Platform::facebook:
+    case Platform::kick:
+        break; // no avatar lookup
+    }
     Resolution r{validate(creator, stop), std::nullopt};
-    if (r.validation != CreatorValidation::found)
+    if (r.validation != CreatorValidation::found || !avatar)
         return r;
     try {
-        if (creator.platform == Platform::twitch)
-            r.avatarURL = twitchAvatar(creator, stop);
-        else if (creator.platform == Platform::youtube)
-            r.avatarURL = youTubeAvatar(creator, stop);
+        r.avatarURL = (this->*avatar)(creator, stop);
     } catch (...) {
         r.avatarURL.reset(); // found stands without its avatar
     }

@@ -38,11 +38,12 @@ LiveEngine::~LiveEngine() {
 void LiveEngine::add(const Creator& creator) {
     std::lock_guard lock(m_mutex);
     const auto& list = m_saved.creators;
-    if (creator.platform == Platform::youtube &&
-        std::count_if(list.begin(), list.end(),
-                      [](const Creator& c) { return c.platform == Platform::youtube; }) >= 2)
-        throw InputError::invalid(
-            "The MVP limits YouTube to two channels to conserve daily API search quota.");
+    if (const WatchLimit& limit = watchLimit(creator.platform); limit.most != WatchLimit::kNone) {
+        const auto same = std::count_if(list.begin(), list.end(),
+                                        [&](const Creator& c) { return c.platform == creator.platform; });
+        if (static_cast<std::size_t>(same) >= limit.most)
+            throw InputError::invalid(std::string(limit.refusal));
+    }
     if (std::any_of(list.begin(), list.end(), [&](const Creator& c) {
             return c.platform == creator.platform && c.handle == creator.handle;
         }))

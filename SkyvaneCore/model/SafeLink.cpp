@@ -2,7 +2,6 @@
 
 #include "SkyvaneCore/base/AsciiText.h"
 #include "SkyvaneCore/base/Url.h"
-#include "SkyvaneCore/model/Hosts.h"
 
 #include <algorithm>
 #include <string>
@@ -13,9 +12,8 @@ namespace {
 
 bool hostAllowed(const std::string& host, Platform platform) {
     const std::string domain(webDomain(platform));
-    if (host == domain || host == "www." + domain)
-        return true;
-    return platform == Platform::youtube && host == hosts::kYouTubeShort;
+    const std::string_view other = otherLinkHost(platform);
+    return host == domain || host == "www." + domain || (!other.empty() && host == other);
 }
 
 } // namespace

@@ -24,12 +24,30 @@ std::string flag(bool b) {
     return b ? "true" : "false";
 }
 
+// The detectors there are; a platform without one of its own is read like a Whatnot profile.
+enum class Detector { whatnotProfile, tiktokLive };
+
+Detector detectorOf(Platform platform) {
+    switch (platform) {
+    case Platform::tiktok:
+        return Detector::tiktokLive;
+    case Platform::whatnot:
+    case Platform::poshmark:
+    case Platform::facebook:
+    case Platform::twitch:
+    case Platform::youtube:
+    case Platform::kick:
+        break;
+    }
+    return Detector::whatnotProfile;
+}
+
 // One read: the detector loop's state and its decisions. Throws to end the read with an error;
 // returns a text to end it with success.
 class ProbeRead {
 public:
     ProbeRead(PageHost& host, const PublicPageProbe::Diagnostics& diagnostics, Platform platform)
-        : m_host(host), m_diagnostics(diagnostics), m_platform(platform),
+        : m_host(host), m_diagnostics(diagnostics), m_detector(detectorOf(platform)),
           m_settings(PublicPageProbe::settings(platform)) {}
 
     std::string run(const std::string& url, std::stop_token stop) {
@@ -108,29 +126,37 @@ private:
         if (!event.text)
             return std::nullopt; // not ready yet
         const std::string& text = *event.text;
-        if (m_platform == Platform::tiktok) {
+        if (conclusive(text))
+            return text;
+        m_latest = text;
+        return std::nullopt;
+    }
+
+    // Whether the result settles the read; throws on a challenge.
+    bool conclusive(const std::string& text) {
+        switch (m_detector) {
+        case Detector::tiktokLive: {
             const auto e = decodeOrReject<TikTokPageEvidence>(text);
             m_diagnostics("TikTok title=" + flag(e.liveTitle) + " room=" + flag(e.roomLoaded) + " viewers=" +
                           flag(e.viewersVisible) + " identity=" + flag(e.requestedHandle == e.headerHandle) +
                           " ended=" + flag(e.ended) + " challenge=" + flag(e.challenge));
             if (e.challenge)
                 throw AdapterError::invalidResponse();
-            if (e.liveMarkers())
-                return text;
-        } else {
+            return e.liveMarkers();
+        }
+        case Detector::whatnotProfile: {
             const auto e = decodeOrReject<WhatnotPageEvidence>(text);
             m_diagnostics("Whatnot loaded=" + flag(e.profileLoaded) + " badge=" + flag(e.liveBadge) +
                           " shows=" + std::to_string(e.liveShows.size()) + " challenge=" + flag(e.challenge));
             if (e.challenge)
                 throw AdapterError::invalidResponse();
-            if (e.profileLoaded) {
-                m_verified = text;
-                if (e.liveBadge && !e.liveShows.empty())
-                    return text;
-            }
+            if (!e.profileLoaded)
+                return false;
+            m_verified = text;
+            return e.liveBadge && !e.liveShows.empty();
         }
-        m_latest = text;
-        return std::nullopt;
+        }
+        return false;
     }
 
     template <class Evidence> static Evidence decodeOrReject(const std::string& text) {
@@ -150,7 +176,7 @@ private:
 
     PageHost& m_host;
     const PublicPageProbe::Diagnostics& m_diagnostics;
-    Platform m_platform;
+    Detector m_detector;
     PublicPageProbe::Settings m_settings;
     std::string m_script;
     bool m_evaluating = false;
@@ -164,8 +190,12 @@ private:
 } // namespace
 
 PublicPageProbe::Settings PublicPageProbe::settings(Platform platform) {
-    if (platform == Platform::tiktok)
+    switch (detectorOf(platform)) {
+    case Detector::tiktokLive:
         return {"Detectors/tiktok-live.js", 35, 40};
+    case Detector::whatnotProfile:
+        break;
+    }
     return {"Detectors/whatnot-profile.js", 20, 36};
 }
 

@@ -41,7 +41,7 @@ public:
     FacebookAdapter(std::shared_ptr<const HTTPTransport> http, FacebookTokenProvider accessToken);
 
     Platform platform() const override { return Platform::facebook; }
-    double interval() const override { return 60; }
+    double interval() const override { return checkInterval(platform()); }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
                          std::stop_token stop) const override;
 

@@ -37,7 +37,7 @@ public:
     KickAdapter(std::shared_ptr<const HTTPTransport> http, SecretProvider accessToken);
 
     Platform platform() const override { return Platform::kick; }
-    double interval() const override { return 60; }
+    double interval() const override { return checkInterval(platform()); }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
                          std::stop_token stop) const override;
 

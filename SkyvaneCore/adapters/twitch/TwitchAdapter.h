@@ -41,7 +41,7 @@ public:
     TwitchAdapter(std::shared_ptr<const HTTPTransport> http, TwitchCredentialsProvider credentials);
 
     Platform platform() const override { return Platform::twitch; }
-    double interval() const override { return 60; }
+    double interval() const override { return checkInterval(platform()); }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
                          std::stop_token stop) const override;
 

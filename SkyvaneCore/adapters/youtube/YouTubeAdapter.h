@@ -36,7 +36,7 @@ public:
     YouTubeAdapter(std::shared_ptr<const HTTPTransport> http, SecretProvider apiKey);
 
     Platform platform() const override { return Platform::youtube; }
-    double interval() const override { return 1800; }
+    double interval() const override { return checkInterval(platform()); }
     bool quotaBound() const override { return true; }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
                          std::stop_token stop) const override;

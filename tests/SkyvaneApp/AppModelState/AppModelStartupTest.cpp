@@ -471,3 +471,64 @@ TEST(AppModelState, TurnsThatChangeOnlyTheTimeHandTheViewsNothing) {
     EXPECT_EQ(kick.adapter->fetches(), 2);
     EXPECT_EQ(announced, 1);
 }
+
+// The adapters the model builds for itself: each platform's check reads its own stored credential
+// and comes round again at its own interval, not a second earlier.
+TEST(AppModelAdapters, EachPlatformIsCheckedWithItsOwnCredentialAtItsOwnInterval) {
+    using Sent = std::string (*)(const HTTPRequest&);
+    const Sent bearer = [](const HTTPRequest& r) { return headerOf(r, "Authorization"); };
+    const Sent key = [](const HTTPRequest& r) {
+        for (const auto& [name, value] : queryOf(r.url))
+            if (name == "key")
+                return value;
+        return std::string();
+    };
+    const struct {
+        Platform platform;
+        std::string handle;
+        double interval;
+        std::string account; // "" when nothing is stored
+        std::string endpoint;
+        std::string body;
+        Sent sent;
+        std::string expected;
+    } rows[] = {
+        {Platform::whatnot, "seller", 120, "", "", "", nullptr, ""},
+        {Platform::poshmark, "closet", 3600, "", "", "", nullptr, ""},
+        {Platform::tiktok, "dancer", 120, "", "", "", nullptr, ""},
+        {Platform::facebook, "1234", 60, "facebook.1234", "https://graph.facebook.com/v26.0/1234/live_videos",
+         R"({"data":[]})", bearer, "Bearer secret-1"},
+        {Platform::youtube, "UCabcdefghijklmnopqrstuv", 1800, "youtube",
+         "https://www.googleapis.com/youtube/v3/search", R"({"items":[]})", key, "secret-1"},
+        {Platform::kick, "mira", 60, "kick", "https://api.kick.com/public/v1/channels",
+         R"({"data":[{"broadcaster_user_id":7,"slug":"mira","stream":{"is_live":false}}]})", bearer,
+         "Bearer secret-1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(rawValue(row.platform)));
+        Harness h;
+        if (!row.account.empty())
+            h.secrets->write(kService, row.account, "secret-1");
+        for (int i = 0; i < 2 && !row.endpoint.empty(); ++i)
+            h.http->reply(row.endpoint, 200, row.body);
+        h.save({makeCreator(row.platform, row.handle)});
+        AppModel& model = h.start();
+        const auto checkedAt = [&] { return model.snapshot().creators.at(0).observation.checkedAt; };
+
+        h.turn();
+        const TimePoint first = h.now();
+        EXPECT_EQ(checkedAt(), first);
+        EXPECT_NE(model.snapshot().creators.at(0).observation.state, LiveState::error);
+        h.advance(row.interval - 1);
+        h.turn();
+        EXPECT_EQ(checkedAt(), first); // not due yet
+        h.advance(1);
+        h.turn();
+        EXPECT_EQ(checkedAt(), h.now());
+
+        const auto requests = h.http->requests();
+        ASSERT_EQ(requests.size(), row.endpoint.empty() ? 0u : 2u);
+        for (const auto& request : requests)
+            EXPECT_EQ(row.sent(request), row.expected);
+    }
+}
