@@ -46,6 +46,12 @@ DeckController::DeckController(DeckOptions options, std::shared_ptr<const HTTPTr
     connect(&m_socket, &QWebSocket::binaryMessageReceived, this, &DeckController::frame);
 }
 
+// The socket is destroyed after this body, and a connected one says so as it goes: that must not
+// reach a controller whose timers are already gone.
+DeckController::~DeckController() {
+    m_socket.disconnect(this);
+}
+
 void DeckController::run() {
     m_connectTimer.start();
     m_socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_options.port)));

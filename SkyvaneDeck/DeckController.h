@@ -41,6 +41,7 @@ public:
 
     DeckController(DeckOptions options, std::shared_ptr<const HTTPTransport> transport, NowFunction now,
                    QObject* parent = nullptr);
+    ~DeckController() override;
 
     // Connects and registers; finished() follows when the connection ends or fails.
     void run();

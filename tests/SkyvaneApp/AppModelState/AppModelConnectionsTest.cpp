@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <condition_variable>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -421,14 +422,15 @@ TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
         std::function<void(AppModel&, AppModel::Done)> change;
         std::function<bool(AppModel&)> shown;
         bool before;
+        const char* key;
     };
     const std::vector<Case> cases = {
         {"Whatnot pages on", [](AppModel& m, auto done) { m.setWhatnotExperiment(true, done); },
-         [](AppModel& m) { return m.whatnotExperiment(); }, false},
+         [](AppModel& m) { return m.whatnotExperiment(); }, false, "whatnotExperiment"},
         {"alerts on", [](AppModel& m, auto done) { m.setNotifications(true, done); },
-         [](AppModel& m) { return m.notificationsEnabled(); }, false},
+         [](AppModel& m) { return m.notificationsEnabled(); }, false, "notificationsEnabled"},
         {"alerts off", [](AppModel& m, auto done) { m.setNotifications(false, done); },
-         [](AppModel& m) { return m.notificationsEnabled(); }, true},
+         [](AppModel& m) { return m.notificationsEnabled(); }, true, "notificationsEnabled"},
     };
     for (const auto& c : cases) {
         Harness h;
@@ -451,6 +453,16 @@ TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
                   "Could not save this setting. Check that your settings folder can be written.")
             << c.what;
         h.unblock(file);
+
+        // A later save that succeeds, of any setting, writes the stored value and not the refused one.
+        QSettings later("Mossgate Applications", "Skyvane");
+        later.setValue("laterSave", 1);
+        later.sync();
+        ASSERT_EQ(later.status(), QSettings::NoError) << c.what;
+        std::ifstream in(file);
+        const std::string onDisk((std::istreambuf_iterator<char>(in)), {});
+        const std::string refused = std::string(c.key) + "=" + (c.before ? "false" : "true");
+        EXPECT_EQ(onDisk.find(refused), std::string::npos) << c.what << "\n" << onDisk;
     }
 }
 

@@ -11,17 +11,26 @@ void drainPostedEvents() {
     waitUntil([&] { return reached; });
 }
 
-BusPeer::BusPeer(const QString& name) : m_name(name) {
+BusPeer::BusPeer(const QString& name) : m_name(name), m_onThread(new QObject) {
     QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name);
+    m_onThread->moveToThread(&m_thread);
     m_thread.start();
 }
 
 BusPeer::~BusPeer() {
+    for (const QString& path : m_paths)
+        connection().unregisterObject(path);
+    QMetaObject::invokeMethod(
+        m_onThread,
+        [this] {
+            for (QObject* object : m_objects)
+                delete object;
+        },
+        Qt::BlockingQueuedConnection);
     QDBusConnection::disconnectFromBus(m_name);
     m_thread.quit();
     m_thread.wait();
-    for (QObject* object : m_objects)
-        delete object;
+    delete m_onThread;
 }
 
 QDBusConnection BusPeer::connection() const {
@@ -40,6 +49,7 @@ void BusPeer::exportObject(const QString& path, QObject* object, QDBusConnection
     // Registered first: QtDBus gives the object helpers of its own, which move along with it.
     connection().registerObject(path, object, options);
     object->moveToThread(&m_thread);
+    m_paths.push_back(path);
     m_objects.push_back(object);
 }
 

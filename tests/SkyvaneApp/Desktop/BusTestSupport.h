@@ -29,7 +29,9 @@ template <class Pred> bool waitUntil(Pred pred) {
 void drainPostedEvents();
 
 // A connection of its own to the session bus whose exported objects answer on a thread of their
-// own, so code under test may block on them. Unregisters everything on destruction.
+// own, so code under test may block on them. Unregisters everything on destruction, and deletes
+// the objects on their thread before the connection goes: QtDBus relays an object's signals only
+// from its own thread, and must hold no pointer to an object that is being deleted.
 class BusPeer {
 public:
     explicit BusPeer(const QString& name);
@@ -48,6 +50,8 @@ public:
 private:
     QString m_name;
     QThread m_thread;
+    QObject* m_onThread; // runs the deletes on m_thread
+    std::vector<QString> m_paths;
     std::vector<QObject*> m_objects;
 };
 

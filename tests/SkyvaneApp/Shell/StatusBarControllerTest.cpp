@@ -98,6 +98,30 @@ TEST_F(StatusBarControllerTest, TooltipGivesTheCount) {
     }
 }
 
+// The badge follows the count through every change, as a controller shown that count first draws it.
+TEST_F(StatusBarControllerTest, TheBadgeIsRedrawnForEveryNewCount) {
+    auto firstPicture = [](int count) {
+        StatusBarController::Options options;
+        options.timer = std::make_unique<FakePulseTimer>(std::make_shared<FakePulse>());
+        options.systemReducedMotion = [] { return true; }; // holds the first picture
+        StatusBarController fresh(nullptr, std::move(options));
+        fresh.setCount(count);
+        return pixels(fresh.item()->icon());
+    };
+    systemReduced = true;
+    const int counts[] = {2, 3, 2, 7, 150, 0, 5};
+    QImage before;
+    for (const int count : counts) {
+        SCOPED_TRACE(testing::Message() << "count " << count);
+        controller->setCount(count);
+        const QImage shownNow = pixels(controller->item()->icon());
+        EXPECT_TRUE(shownNow == firstPicture(count)) << "the badge is not the one drawn for this count";
+        EXPECT_FALSE(shownNow == before) << "the picture did not change with the count";
+        EXPECT_EQ(controller->item()->toolTip(), StatusBarController::toolTip(count));
+        before = shownNow;
+    }
+}
+
 TEST_F(StatusBarControllerTest, LivePulseStartsAtTheThirdFrame) {
     controller->setCount(1);
     std::vector<qint64> keys{shown()};

@@ -216,5 +216,23 @@ TEST_F(StatusPopoverTest, FitsTheScreenAndFollowsTheContentBothWays) {
     EXPECT_EQ(popover.height(), small) << "shrinks back with its content";
 }
 
+// Content that scrolls keeps its whole width: the scroll bar widens the popover instead of
+// covering the rows' right edge.
+TEST_F(StatusPopoverTest, AScrollBarWidensThePopoverAndCoversNoContent) {
+    auto* scroll = popover.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    for (const bool tall : {false, true, false}) {
+        SCOPED_TRACE(tall ? "scrolls" : "fits");
+        content.block->setFixedHeight(tall ? available().height() * 2 : 100);
+        open();
+        settle();
+        ASSERT_EQ(scroll->verticalScrollBar()->isVisible(), tall);
+        EXPECT_GE(scroll->viewport()->width(), 300) << "the rows lose their right edge";
+        EXPECT_EQ(content.widget->visibleRegion().boundingRect().width(), 300);
+        const int bar = tall ? scroll->verticalScrollBar()->width() : 0;
+        EXPECT_EQ(popover.width(), 300 + 2 * popover.frameWidth() + bar);
+    }
+}
+
 } // namespace
 } // namespace skyvane

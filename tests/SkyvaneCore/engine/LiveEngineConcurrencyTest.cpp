@@ -261,6 +261,7 @@ TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
         progress.push_back(r);
     };
     auto pass = std::async(std::launch::async, [&] { return e->refresh(at(0), false, onProgress); });
+    const test::OpenAtExit release(gates);
     gates[0].open();
     ASSERT_TRUE(gates[1].waitForArrivals(1));
     {
@@ -286,8 +287,7 @@ TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
 TEST_F(LiveEngineConcurrencyTest, APlatformThatNeverAnswersFailsAfterTheJobTimeout) {
     auto stuck =
         std::make_shared<FakeAdapter>(Platform::twitch, 60, [](auto&, TimePoint, std::stop_token stop) {
-            while (!stop.stop_requested())
-                std::this_thread::sleep_for(1ms);
+            EXPECT_TRUE(eventually([&] { return stop.stop_requested(); })) << "the job was never stopped";
             return ObservationMap{};
         });
     auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline));
@@ -395,8 +395,7 @@ TEST_F(LiveEngineConcurrencyTest, APlatformStillRunningAfterItsTimeoutIsNotFetch
     e->refresh(at(1), true, onProgress);
     EXPECT_EQ(most, 1);
     release.open();
-    while (inFlight > 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(eventually([&] { return inFlight == 0; })) << "the late fetch never ended";
     EXPECT_EQ(progress, 0); // the late result belongs to a pass that has ended
     e->refresh(at(2), false, onProgress);
     EXPECT_EQ(progress, 1); // reaped: the platform is fetched again
@@ -460,4 +459,62 @@ TEST_F(LiveEngineConcurrencyTest, AProgressivePassThatStallsKeepsWhatItReportedA
         return pages->fetches() == 2;
     }));
     EXPECT_EQ(observationOf(e->snapshot(at(10)), creators[3]).state, LiveState::live);
+}
+
+// A page job that times out is due again one interval after the timeout (the engine's clock says
+// 5 s then), not at once: its creators are not read again before 125 s.
+TEST_F(LiveEngineConcurrencyTest, APageJobThatTimedOutIsDueOneIntervalAfterTheTimeout) {
+    // Reports one creator, then stalls until told to stop; `ended` once its fetch has returned.
+    class Stalling : public ProgressivePlatformAdapter {
+    public:
+        explicit Stalling(test::VirtualJobClock& clock) : m_clock(clock) {}
+        Platform platform() const override { return Platform::whatnot; }
+        double interval() const override { return 120; }
+        ObservationMap fetch(const std::vector<Creator>& c, TimePoint now, std::stop_token s) const override {
+            return fetch(
+                c, now, [](const Uuid&, const Observation&) {}, s);
+        }
+        ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                             const ResultCallback& onResult, std::stop_token stop) const override {
+            struct Ended {
+                std::atomic<bool>& flag;
+                ~Ended() { flag = true; }
+            } ended{m_ended};
+            if (++m_fetches > 1)
+                return answerAll(LiveState::offline)(creators, now, stop);
+            onResult(creators[0].id, Observation::make(LiveState::live, now, 300));
+            m_clock.advance(PacedAdapter::kDeadline + 1);
+            EXPECT_TRUE(eventually([&] { return stop.stop_requested(); }))
+                << "the timed-out job was not stopped";
+            throwIfCancelled(stop);
+            return {};
+        }
+        int fetches() const { return m_fetches; }
+        bool ended() const { return m_ended; }
+
+    private:
+        test::VirtualJobClock& m_clock;
+        mutable std::atomic<int> m_fetches{0};
+        mutable std::atomic<bool> m_ended{false};
+    };
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    auto pages = std::make_shared<Stalling>(*clock);
+    auto e = make({pages}, PacedAdapter::kDeadline, clock);
+    const auto creators = whatnotCreators(*e, 2);
+    const auto result = e->refresh(at(0), false, [](const RefreshResult&) {});
+    EXPECT_EQ(observationOf(result.snapshot, creators[0]).state, LiveState::live);
+    EXPECT_EQ(observationOf(result.snapshot, creators[1]).state, LiveState::error);
+    ASSERT_TRUE(eventually([&] { return pages->ended(); })) << "the stalled fetch never returned";
+
+    // Its thread is reaped within moments; until 125 s no pass reads the pages again.
+    const auto settle = std::chrono::steady_clock::now() + 200ms;
+    while (std::chrono::steady_clock::now() < settle) {
+        e->refresh(at(124), false);
+        ASSERT_EQ(pages->fetches(), 1) << "due again before one interval had passed";
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_TRUE(eventually([&] {
+        e->refresh(at(125), false);
+        return pages->fetches() == 2;
+    })) << "not due one interval after the timeout";
 }

@@ -60,11 +60,11 @@ TEST(HTTP, ReplyHeaderNamesAreLowerCasedLaterWins) {
 }
 
 TEST(HTTP, CheckedMapsStatuses) {
-    EXPECT_EQ(HTTP::checked(HTTPReply::make("body", 200, {}), kNow), "body");
-    EXPECT_EQ(HTTP::checked(HTTPReply::make("", 204, {}), kNow), "");
+    for (int s : {200, 201, 204, 299}) // every 2xx is a success
+        EXPECT_EQ(HTTP::checked(HTTPReply::make("body", s, {}), kNow), "body") << s;
     for (int s : {401, 403})
         EXPECT_EQ(thrown(HTTPReply::make("", s, {})).kind(), AdapterError::Kind::unauthorized);
-    for (int s : {100, 302, 404, 500}) {
+    for (int s : {100, 199, 300, 302, 404, 500}) {
         const auto e = thrown(HTTPReply::make("", s, {}));
         EXPECT_EQ(e.kind(), AdapterError::Kind::service);
         EXPECT_EQ(std::string(e.what()),

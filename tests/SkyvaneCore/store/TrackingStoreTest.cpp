@@ -415,6 +415,8 @@ TEST(TrackingStore, OpeningRemovesOnlyOurStaleTemporaries) {
     const timespec old{::time(nullptr) - 3600, 0};
     const timespec olds[2] = {old, old};
     ASSERT_EQ(::utimensat(AT_FDCWD, store.trackingFile().c_str(), olds, 0), 0);
+    // The link's target is an old file too, so a cleanup that followed links would take the link.
+    ASSERT_EQ(::utimensat(AT_FDCWD, outside.c_str(), olds, 0), 0);
 
     LiveEngine engine(store, {});
 
