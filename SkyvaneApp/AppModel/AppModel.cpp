@@ -186,9 +186,12 @@ void AppModel::loopTurn() {
     };
     if (!m_engine)
         return next();
-    inBackground([this, engine = m_engine, now = m_services.now, next] {
+    inBackground([this, engine = m_engine, now = m_services.now, next, passing = m_refreshing] {
         try {
-            SharedSnapshot beat = engine->heartbeat(now());
+            const TimePoint at = now();
+            if (!passing && engine->passDue(at))
+                return next; // the pass that follows writes state.json for this turn
+            SharedSnapshot beat = engine->heartbeat(at);
             return Done([this, beat = std::move(beat), next] {
                 setSnapshot(beat);
                 // A good heartbeat ends the failure line it had left showing.

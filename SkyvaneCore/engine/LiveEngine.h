@@ -62,6 +62,9 @@ public:
     // merges, records new live sessions, writes both files. Never throws. A call while a pass runs
     // returns the current snapshot at once.
     RefreshResult refresh(TimePoint now, bool force, const ProgressCallback& onProgress = {});
+    // Whether an unforced refresh at `now` would check a platform (never while a pass runs). Such a
+    // pass writes state.json with its generatedAt, so a turn that runs one needs no heartbeat.
+    bool passDue(TimePoint now) const;
 
     std::vector<Creator> creators() const;
     bool refreshing() const;
@@ -88,6 +91,7 @@ private:
     Snapshot snapshotLocked(TimePoint now, Published* window = nullptr) const;
     const Published& publishedLocked(TimePoint now);
     void shownChanged() { ++m_shownVersion; }
+    bool checkable(Platform platform, TimePoint now, bool force) const;
     std::vector<Job> dueJobs(TimePoint now, bool force) const;
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
                  std::vector<BatchResult>& results);
@@ -107,7 +111,8 @@ private:
                           std::vector<CreatorSnapshot>& wentLive);
     void recordSession(const Creator& creator, const Observation& stored, const Observation* previous,
                        std::vector<CreatorSnapshot>& wentLive);
-    std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix);
+    std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix,
+                                         bool newGeneratedAt);
     void acceptProgress(const Uuid& id, const Observation& value, int revision,
                         const std::atomic<bool>& closed, const ProgressCallback& onProgress);
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;

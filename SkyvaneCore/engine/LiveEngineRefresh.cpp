@@ -86,24 +86,30 @@ Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
 
 } // namespace
 
+bool LiveEngine::checkable(Platform platform, TimePoint now, bool force) const {
+    auto next = m_nextCheck.find(platform);
+    const bool due = next == m_nextCheck.end() || next->second <= now;
+    auto failures = m_failures.find(platform);
+    const int failureCount = failures == m_failures.end() ? 0 : failures->second;
+    auto quota = m_quotaBound.find(platform);
+    const bool quotaBound = quota != m_quotaBound.end() && quota->second;
+    if (!due && (!force || failureCount != 0 || quotaBound))
+        return false;
+    // Never two fetches of one platform at once: one that timed out may still be running.
+    return std::none_of(m_abandoned.begin(), m_abandoned.end(),
+                        [platform](const Abandoned& a) { return a.platform == platform && *a.running; });
+}
+
 std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) const {
     std::set<Platform> platforms;
     for (const auto& c : m_saved.creators)
         platforms.insert(c.platform);
     std::vector<Job> jobs;
     for (const Platform platform : platforms) {
-        auto next = m_nextCheck.find(platform);
-        const bool due = next == m_nextCheck.end() || next->second <= now;
+        if (!checkable(platform, now, force))
+            continue;
         auto failures = m_failures.find(platform);
         const int failureCount = failures == m_failures.end() ? 0 : failures->second;
-        auto quota = m_quotaBound.find(platform);
-        const bool quotaBound = quota != m_quotaBound.end() && quota->second;
-        if (!due && (!force || failureCount != 0 || quotaBound))
-            continue;
-        // Never two fetches of one platform at once: one that timed out may still be running.
-        if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
-                        [p = platform](const Abandoned& a) { return a.platform == p && *a.running; }))
-            continue;
         auto creators = std::make_shared<std::vector<Creator>>();
         for (const auto& c : m_saved.creators)
             if (c.platform == platform)
@@ -111,6 +117,17 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
         jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
     return jobs;
+}
+
+bool LiveEngine::passDue(TimePoint now) const {
+    std::lock_guard lock(m_mutex);
+    if (m_refreshing)
+        return false;
+    std::set<Platform> platforms;
+    for (const auto& c : m_saved.creators)
+        platforms.insert(c.platform);
+    return std::any_of(platforms.begin(), platforms.end(),
+                       [&](Platform p) { return checkable(p, now, false); });
 }
 
 RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallback& onProgress) {
@@ -137,8 +154,10 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     const Published& published = publishedLocked(at);
     result.snapshot = *published.snapshot;
     result.snapshot.generatedAt = at;
+    // A pass that checked something stands for its turn's heartbeat (see passDue): its state.json
+    // carries the new generatedAt even when what it shows did not change.
     result.storageError =
-        writeBoth(published, at, "Could not save tracking or share status with Stream Deck: ");
+        writeBoth(published, at, "Could not save tracking or share status with Stream Deck: ", !jobs.empty());
     m_refreshing = false;
     return result;
 }
@@ -347,11 +366,11 @@ void LiveEngine::recordSession(const Creator& creator, const Observation& stored
         wentLive.push_back({creator, stored});
 }
 
-std::optional<std::string> LiveEngine::writeBoth(const Published& published, TimePoint at,
-                                                 const char* prefix) {
+std::optional<std::string> LiveEngine::writeBoth(const Published& published, TimePoint at, const char* prefix,
+                                                 bool newGeneratedAt) {
     try {
         m_files.save(m_saved);
-        m_files.exportState(published.body, at, published.snapshot->schemaVersion, false);
+        m_files.exportState(published.body, at, published.snapshot->schemaVersion, newGeneratedAt);
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(prefix) + e.what();
@@ -376,7 +395,7 @@ void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int re
         const Published& published = publishedLocked(at);
         result.snapshot = *published.snapshot;
         result.snapshot.generatedAt = at;
-        result.storageError = writeBoth(published, at, "Could not save tracking: ");
+        result.storageError = writeBoth(published, at, "Could not save tracking: ", false);
     }
     onProgress(result);
 }

@@ -5,6 +5,7 @@
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
 #include "SkyvaneCore/model/ModelJson.h"
 #include "tests/support/FakeAdapter.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>
@@ -132,6 +133,49 @@ TEST_F(LiveEngineWritesTest, IdleTurnsWriteStateJsonOncePerHeartbeatAndTrackingJ
         twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60,
                                                answerAll(LiveState::live, [] { return "s1"; }));
         kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answerAll(LiveState::offline));
+    }
+}
+
+// A turn as the model runs it: a heartbeat unless a pass is due, then the pass, which may end in a
+// later second than the turn began. Each turn replaces state.json exactly once.
+TEST_F(LiveEngineWritesTest, ATurnReplacesStateJsonOnceWhetherOrNotAPassIsDue) {
+    struct Case {
+        const char* name;
+        double turnAt;
+        double passEndsAt; // "the current moment" when the pass finishes
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {"first turn, every platform due", 0, 0, true},
+        {"due pass ending a second later", 0, 1, true},
+        {"nothing due", 10, 10, false},
+        {"nothing due, the pass a second later", 10, 11, false},
+        {"nothing due, the pass seconds later", 20, 25, false},
+        {"due again after the interval", 60, 60, true},
+        {"due again, the pass a second later", 60, 61, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = TrackingStore(dir.path() / c.name);
+        open();
+        engine->add(a);
+        engine->add(k);
+        if (c.turnAt > 0) {
+            EXPECT_TRUE(engine->passDue(at(0)));
+            refresh(0);
+        }
+        test::FileReplacements writes(store.stateFile());
+        const TimePoint turn = at(c.turnAt);
+        clock = at(c.passEndsAt);
+        EXPECT_EQ(engine->passDue(turn), c.due);
+        if (!engine->passDue(turn))
+            engine->heartbeat(turn);
+        const int fetches = twitch->fetches();
+        engine->refresh(turn, false, [](const RefreshResult&) {});
+        EXPECT_EQ(twitch->fetches() - fetches, c.due ? 1 : 0);
+        EXPECT_EQ(writes.take(), 1);
+        EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())).generatedAt,
+                  c.due ? at(c.passEndsAt) : at(c.turnAt));
     }
 }
 
