@@ -29,14 +29,17 @@ QString text(const std::string& s) {
 }
 
 LiveEngine::AdapterList buildAdapters(const AppModel::Services& services, const KeychainVault& vault,
-                                      const std::shared_ptr<TwitchAuth>& auth) {
+                                      const std::shared_ptr<TwitchAuth>& auth,
+                                      const std::shared_ptr<std::atomic<bool>>& checkLiveShows) {
     const auto& http = services.http;
     LiveEngine::AdapterList list;
     list.push_back(std::make_shared<TwitchAdapter>(http, [auth] { return auth->credentials(); }));
     list.push_back(std::make_shared<WhatnotIntegration>(
         Platform::whatnot, 120,
-        WhatnotIntegration::Services{
-            .secrets = services.secrets, .http = http, .readPage = services.readPage}));
+        WhatnotIntegration::Services{.secrets = services.secrets,
+                                     .http = http,
+                                     .readPage = services.readPage,
+                                     .checkLiveShows = [checkLiveShows] { return checkLiveShows->load(); }}));
     list.push_back(std::make_shared<UnsupportedAdapter>(Platform::poshmark, 3600));
     list.push_back(
         std::make_shared<TikTokIntegration>(Platform::tiktok, 120, services.readPage, services.arguments));
@@ -71,6 +74,7 @@ AppModel::AppModel(Services services, QObject* parent) : QObject(parent), m_serv
     m_snapshot = std::make_shared<const Snapshot>(std::move(empty));
     QSettings settings("Mossgate Applications", "Skyvane");
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
+    m_checkLiveShows->store(m_whatnotExperiment);
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
     m_notificationsEnabled = settings.value("notificationsEnabled", false).toBool();
     m_vault = std::make_shared<KeychainVault>(kVaultService, m_services.secrets);
@@ -107,8 +111,9 @@ bool AppModel::buildEngine() {
         QStringLiteral("Could not read saved creators. Your file was preserved. ");
     TrackingStore store(m_services.dataDirectory);
     try {
-        auto adapters =
-            m_services.adapters.empty() ? buildAdapters(m_services, *m_vault, m_auth) : m_services.adapters;
+        auto adapters = m_services.adapters.empty()
+                            ? buildAdapters(m_services, *m_vault, m_auth, m_checkLiveShows)
+                            : m_services.adapters;
         m_engine = std::make_shared<LiveEngine>(store, std::move(adapters),
                                                 LiveEngine::Options{.now = m_services.now});
     } catch (const std::exception& e) {

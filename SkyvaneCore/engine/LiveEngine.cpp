@@ -31,8 +31,9 @@ LiveEngine::~LiveEngine() {
         abandoned.swap(m_abandoned);
     }
     for (auto& a : abandoned)
-        a.thread.request_stop();
-    // jthread's destructor joins; a transfer ends within moments of its stop request.
+        a.stop.request_stop();
+    // The pool's destructor then waits for its jobs; a transfer ends within moments of its stop
+    // request.
 }
 
 void LiveEngine::add(const Creator& creator) {

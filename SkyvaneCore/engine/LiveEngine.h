@@ -3,6 +3,7 @@
 #include "SkyvaneCore/engine/JobClock.h"
 #include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/engine/RefreshResult.h"
+#include "SkyvaneCore/engine/WorkerPool.h"
 #include "SkyvaneCore/model/SavedTracking.h"
 #include "SkyvaneCore/store/StoreWriter.h"
 #include "SkyvaneCore/store/TrackingStore.h"
@@ -14,7 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
 #include <vector>
 
 namespace skyvane {
@@ -99,7 +100,7 @@ private:
                 PassState& pass, size_t index, const std::function<void(BatchResult)>& finish,
                 std::stop_token stop);
     void awaitJobs(const std::vector<Job>& jobs, TimePoint now, const std::shared_ptr<PassState>& pass,
-                   std::vector<std::jthread>& threads,
+                   std::vector<std::stop_source>& stops,
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                    std::vector<BatchResult>& results);
     BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
@@ -118,11 +119,11 @@ private:
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;
     void reapAbandoned();
 
-    // A job that outlived its timeout: its platform is not fetched again until its thread ends.
+    // A job that outlived its timeout: its platform is not fetched again until it ends.
     struct Abandoned {
         Platform platform;
         std::shared_ptr<std::atomic<bool>> running;
-        std::jthread thread;
+        std::stop_source stop;
     };
 
     mutable std::mutex m_mutex;
@@ -138,7 +139,8 @@ private:
     std::uint64_t m_shownVersion = 1; // grows with every change of watchlist or observations
     Published m_published;            // version 0: nothing built yet
     Options m_options;
-    std::vector<Abandoned> m_abandoned; // joined on destruction
+    std::vector<Abandoned> m_abandoned; // told to stop on destruction
+    WorkerPool m_pool;                  // last: its threads, which use the engine, end first
 };
 
 } // namespace skyvane

@@ -180,25 +180,25 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
         pass->finishedChanged.notify_all();
     };
 
-    std::vector<std::jthread> threads(jobs.size());
+    std::vector<std::stop_source> stops(jobs.size());
     std::vector<std::shared_ptr<std::atomic<bool>>> running(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
         running[i] = std::make_shared<std::atomic<bool>>(true);
-        auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision,
-                     isRunning = running[i]](std::stop_token stop) {
+        auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision, isRunning = running[i],
+                     stop = stops[i].get_token()] {
             runJob(
                 job, now, onProgress, revision, *pass, i, [&](BatchResult b) { finish(i, std::move(b)); },
                 stop);
-            *isRunning = false; // last: the thread touches nothing after this
+            *isRunning = false; // last: the job touches nothing after this
         };
         try {
-            threads[i] = std::jthread(work);
+            m_pool.run(std::move(work));
         } catch (...) {
             *running[i] = false;
             finish(i, failureBatch<BatchResult>(jobs[i], now, std::current_exception()));
         }
     }
-    awaitJobs(jobs, now, pass, threads, running, results);
+    awaitJobs(jobs, now, pass, stops, running, results);
 }
 
 void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
@@ -228,7 +228,7 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
 }
 
 void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
-                           const std::shared_ptr<PassState>& pass, std::vector<std::jthread>& threads,
+                           const std::shared_ptr<PassState>& pass, std::vector<std::stop_source>& stops,
                            const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
                            std::vector<BatchResult>& results) {
     const JobClock& clock = *m_options.jobClock;
@@ -247,12 +247,12 @@ void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
                 waiting = true;
                 continue;
             }
-            // No answer and no reported result in time: the job ends here; its thread is told to
-            // stop and reaped later.
+            // No answer and no reported result in time: the job ends here; it is told to stop and
+            // its platform waits until it has.
             pass->done[i] = true;
             pass->finished.push_back(timedOut(jobs[i], now, *pass, i));
-            threads[i].request_stop();
-            late.push_back({jobs[i].platform, running[i], std::move(threads[i])});
+            stops[i].request_stop();
+            late.push_back({jobs[i].platform, running[i], stops[i]});
         }
         if (!waiting)
             break; // every job is done
@@ -283,7 +283,6 @@ LiveEngine::BatchResult LiveEngine::timedOut(const Job& job, TimePoint now, Pass
 }
 
 void LiveEngine::reapAbandoned() {
-    // Threads that have ended are joined at once (their jthread destructor returns immediately).
     std::erase_if(m_abandoned, [](const Abandoned& a) { return !*a.running; });
 }
 

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <unistd.h>
 
 using namespace skyvane;
 using namespace std::chrono_literals;
@@ -243,6 +246,39 @@ TEST_F(LiveEngineConcurrencyTest, PlatformsAreCheckedAtTheSameTime) {
     EXPECT_TRUE(both.waitForArrivals(2)); // both fetches are in flight together
     both.open();
     EXPECT_EQ(pass.get().wentLive.size(), 2u);
+}
+
+// Every pass checks both platforms at the same time, and later passes run on the threads the
+// first one started (told apart by their kernel thread IDs, which are not handed out again soon).
+TEST_F(LiveEngineConcurrencyTest, PassesRunOnTheThreadsOfEarlierPasses) {
+    std::mutex mutex;
+    std::set<pid_t> fetchers;
+    Gate gates[6];
+    std::atomic<int> round{0};
+    auto answer = [&](const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) {
+        {
+            std::lock_guard lock(mutex);
+            fetchers.insert(::gettid());
+        }
+        gates[round.load()].arriveAndWait();
+        return answerAll(LiveState::offline)(creators, now, stop);
+    };
+    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answer);
+    auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answer);
+    auto e = make({twitch, kick});
+    e->add(creator(Platform::twitch, "a"));
+    e->add(creator(Platform::kick, "b"));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        round = i;
+        auto pass = std::async(std::launch::async, [&] { return e->refresh(at(60.0 * i), false); });
+        EXPECT_TRUE(gates[i].waitForArrivals(2)) << "both fetches are in flight together";
+        gates[i].open();
+        pass.get();
+    }
+    EXPECT_EQ(twitch->fetches() + kick->fetches(), 12);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(fetchers.size(), 2u);
 }
 
 TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
