@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <unordered_map>
 #include <vector>
 
 namespace skyvane {
@@ -94,15 +95,16 @@ private:
     void shownChanged() { ++m_shownVersion; }
     bool checkable(Platform platform, TimePoint now, bool force) const;
     std::vector<Job> dueJobs(TimePoint now, bool force) const;
+    // `pendingLive`: announcements of progressive results that were never published.
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
-                 std::vector<BatchResult>& results);
+                 std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive);
     void runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
                 PassState& pass, size_t index, const std::function<void(BatchResult)>& finish,
                 std::stop_token stop);
     void awaitJobs(const std::vector<Job>& jobs, TimePoint now, const std::shared_ptr<PassState>& pass,
-                   std::vector<std::stop_source>& stops,
+                   const ProgressCallback& onProgress, std::vector<std::stop_source>& stops,
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
-                   std::vector<BatchResult>& results);
+                   std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive);
     BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
     void merge(std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive);
     // Store a creator's result; `incoming` or `node` comes back holding the previous result.
@@ -114,8 +116,12 @@ private:
                        std::vector<CreatorSnapshot>& wentLive);
     std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix,
                                          bool newGeneratedAt);
-    void acceptProgress(const Uuid& id, const Observation& value, int revision,
-                        const std::atomic<bool>& closed, const ProgressCallback& onProgress);
+    // Stores a progressive result; publishes it at once, or with the others of its window.
+    void acceptProgress(const Uuid& id, const Observation& value, int revision, PassState& pass,
+                        const ProgressCallback& onProgress);
+    // Builds and writes the snapshot for what the pass has pending, then hands it to onProgress.
+    void publishProgress(PassState& pass, const ProgressCallback& onProgress);
+    void indexWatchlist();
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;
     void reapAbandoned();
 
@@ -128,6 +134,7 @@ private:
 
     mutable std::mutex m_mutex;
     SavedTracking m_saved;
+    std::unordered_map<Uuid, size_t> m_positions; // each creator's place in m_saved.creators
     StoreWriter m_files;
     std::map<Platform, std::shared_ptr<const PlatformAdapter>> m_adapters;
     std::map<Platform, bool> m_quotaBound; // read once, so no adapter code runs under the lock

@@ -15,6 +15,9 @@ namespace skyvane {
 namespace {
 
 constexpr double kResultTtl = 180;
+// Progressive results that arrive within this many seconds of the last publication are published
+// together at its end: each publication rebuilds and writes the whole snapshot.
+constexpr double kProgressWindow = 0.5;
 constexpr const char* kUnreachable = "Could not reach the platform. Retrying automatically.";
 
 } // namespace
@@ -44,6 +47,14 @@ struct LiveEngine::PassState {
     std::vector<double> lastProgress;     // job clock: the job's start or its latest reported result
     std::vector<ObservationMap> reported; // results reported so far; they stand should the job time out
     std::atomic<bool> closed{false};
+    double flushAt = std::numeric_limits<double>::infinity(); // job clock: publish what is pending
+
+    // Guarded by the engine's mutex: progressive results stored but not yet published.
+    bool pending = false;
+    std::vector<CreatorSnapshot> pendingLive;
+    double lastPublished = -std::numeric_limits<double>::infinity();
+    // One publication at a time, so that the model gets them in the order they were built.
+    std::mutex publishing;
 
     // Starts the job's deadline again; false once the job has timed out.
     bool progressed(size_t index, double at, const Uuid* id = nullptr, const Observation* value = nullptr) {
@@ -144,9 +155,9 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     }
 
     std::vector<BatchResult> results;
-    runJobs(jobs, now, onProgress, revision, results);
-
     RefreshResult result;
+    runJobs(jobs, now, onProgress, revision, results, result.wentLive);
+
     std::lock_guard lock(m_mutex);
     if (m_revision == revision && !jobs.empty())
         merge(results, now, result.wentLive);
@@ -163,7 +174,8 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
 }
 
 void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress,
-                         int revision, std::vector<BatchResult>& results) {
+                         int revision, std::vector<BatchResult>& results,
+                         std::vector<CreatorSnapshot>& pendingLive) {
     auto pass = std::make_shared<PassState>();
     pass->done.assign(jobs.size(), false);
     pass->lastProgress.assign(jobs.size(), m_options.jobClock->seconds());
@@ -198,7 +210,7 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
             finish(i, failureBatch<BatchResult>(jobs[i], now, std::current_exception()));
         }
     }
-    awaitJobs(jobs, now, pass, stops, running, results);
+    awaitJobs(jobs, now, pass, onProgress, stops, running, results, pendingLive);
 }
 
 void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
@@ -213,7 +225,7 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
                 // again once the engine has taken the result.
                 if (!pass.progressed(index, m_options.jobClock->seconds(), &id, &value))
                     return; // timed out: the pass has moved on
-                acceptProgress(id, value, revision, pass.closed, onProgress);
+                acceptProgress(id, value, revision, pass, onProgress);
                 pass.progressed(index, m_options.jobClock->seconds());
             };
             observations = progressive->fetch(*job.creators, now, onResult, stop);
@@ -228,9 +240,10 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
 }
 
 void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
-                           const std::shared_ptr<PassState>& pass, std::vector<std::stop_source>& stops,
+                           const std::shared_ptr<PassState>& pass, const ProgressCallback& onProgress,
+                           std::vector<std::stop_source>& stops,
                            const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
-                           std::vector<BatchResult>& results) {
+                           std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive) {
     const JobClock& clock = *m_options.jobClock;
     std::vector<Abandoned> late;
     std::unique_lock lock(pass->mutex);
@@ -256,13 +269,22 @@ void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
         }
         if (!waiting)
             break; // every job is done
-        clock.waitUntil(pass->finishedChanged, lock, earliest);
+        if (pass->flushAt <= t) {
+            pass->flushAt = std::numeric_limits<double>::infinity();
+            lock.unlock();
+            publishProgress(*pass, onProgress);
+            lock.lock();
+            continue;
+        }
+        clock.waitUntil(pass->finishedChanged, lock, std::min(earliest, pass->flushAt));
     }
     results = std::move(pass->finished);
     lock.unlock();
-    // Closed under the engine's lock, where progressive results test it.
+    // Closed under the engine's lock, where progressive results test it. What is still pending
+    // goes out with the pass's own result, which is built and written next.
     std::lock_guard engineLock(m_mutex);
     pass->closed = true;
+    pendingLive = std::move(pass->pendingLive);
     for (auto& a : late)
         m_abandoned.push_back(std::move(a));
 }
@@ -376,20 +398,42 @@ std::optional<std::string> LiveEngine::writeBoth(const Published& published, Tim
     }
 }
 
-void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision,
-                                const std::atomic<bool>& closed, const ProgressCallback& onProgress) {
+void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision, PassState& pass,
+                                const ProgressCallback& onProgress) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_revision != revision || pass.closed)
+            return;
+        auto position = m_positions.find(id);
+        if (position == m_positions.end())
+            return;
+        const Creator& creator = m_saved.creators[position->second];
+        Observation incoming = value;
+        storeObservation(creator, incoming, pass.pendingLive);
+        pass.pending = true;
+        const double publishAt = pass.lastPublished + kProgressWindow;
+        if (m_options.jobClock->seconds() < publishAt) {
+            // Published with whatever else arrives until then, by the pass's own thread.
+            std::lock_guard passLock(pass.mutex);
+            pass.flushAt = std::min(pass.flushAt, publishAt);
+            pass.finishedChanged.notify_all();
+            return;
+        }
+    }
+    publishProgress(pass, onProgress);
+}
+
+void LiveEngine::publishProgress(PassState& pass, const ProgressCallback& onProgress) {
+    std::lock_guard order(pass.publishing);
     RefreshResult result;
     {
         std::lock_guard lock(m_mutex);
-        if (m_revision != revision || closed)
+        if (!pass.pending || pass.closed)
             return;
-        auto it = std::find_if(m_saved.creators.begin(), m_saved.creators.end(),
-                               [&](const Creator& c) { return c.id == id; });
-        if (it == m_saved.creators.end())
-            return;
-        const Creator creator = *it;
-        Observation incoming = value;
-        storeObservation(creator, incoming, result.wentLive);
+        pass.pending = false;
+        pass.lastPublished = m_options.jobClock->seconds();
+        result.wentLive = std::move(pass.pendingLive);
+        pass.pendingLive.clear();
         const TimePoint at = m_options.now();
         const Published& published = publishedLocked(at);
         result.snapshot = *published.snapshot;
