@@ -537,7 +537,9 @@ private:
     }
 
     bool creator(Creator& out) {
-        CreatorSlots s;
+        // Reused, so that the texts only read here (ID, platform) keep their buffers.
+        CreatorSlots& s = m_creator;
+        s.sId = s.sPlatform = s.sHandle = s.sName = s.sAvatar = s.sNotifications = Slot::missing;
         members([&](const std::string& key) {
             if (key == "id")
                 s.sId = readString(s.id);
@@ -573,7 +575,9 @@ private:
     }
 
     bool observation(Observation& out) {
-        ObservationSlots s;
+        ObservationSlots& s = m_observation; // as in creator()
+        s.sState = s.sChecked = s.sExpires = s.sDisplay = s.sAvatar = s.sStream = s.sTitle = s.sSession =
+            s.sMessage = s.sNoShow = Slot::missing;
         members([&](const std::string& key) {
             switch (key.empty() ? '\0' : key[0]) {
             case 'a':
@@ -648,27 +652,32 @@ private:
     const char* m_end;
     std::string m_key;
     std::string m_scratch;
+    CreatorSlots m_creator;
+    ObservationSlots m_observation;
 };
 
 Snapshot SnapshotDecoder::decode(std::string_view bytes) {
-    struct Generation {
+    // Links of creators since removed, or of files that did not decode, are forgotten once the set
+    // outgrows the last good watchlist well.
+    struct Bound {
         SnapshotDecoder& d;
-        ~Generation() {
-            d.m_previousUrls.swap(d.m_urls);
-            d.m_urls.clear();
+        ~Bound() {
+            if (d.m_urls.size() > 4 * (2 * d.m_creators + 64))
+                d.m_urls.clear();
         }
-    } generation{*this};
-    return SnapshotParser(*this, bytes).document();
+    } bound{*this};
+    Snapshot snapshot = SnapshotParser(*this, bytes).document();
+    m_creators = snapshot.creators.size();
+    return snapshot;
 }
 
 bool SnapshotDecoder::absoluteUrl(const std::string& text) {
     if (m_urls.count(text))
         return true;
-    if (m_previousUrls.count(text) || isAbsoluteUrl(text)) {
-        m_urls.insert(text);
-        return true;
-    }
-    return false;
+    if (!isAbsoluteUrl(text))
+        return false;
+    m_urls.insert(text);
+    return true;
 }
 
 } // namespace skyvane
