@@ -1,6 +1,5 @@
 #include "SkyvaneDeck/StateFileReader.h"
 
-#include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 
 #include <cstdlib>
@@ -43,7 +42,7 @@ const std::optional<Snapshot>& StateFileReader::read() {
     }
     m_identity = identity;
     try {
-        Snapshot snapshot = decodeSnapshot(bytes);
+        Snapshot snapshot = m_decoder.decode(bytes);
         if (snapshot.schemaVersion == 1)
             m_snapshot = std::move(snapshot);
     } catch (const std::exception&) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SkyvaneCore/model/Snapshot.h"
+#include "SkyvaneCore/model/SnapshotDecoder.h"
 
 #include <filesystem>
 #include <functional>
@@ -47,6 +48,7 @@ private:
     ReadFile m_readFile;
     std::optional<Identity> m_identity;
     std::optional<Snapshot> m_snapshot;
+    SnapshotDecoder m_decoder;
     long long m_decodes = 0;
 };
 

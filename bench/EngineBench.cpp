@@ -1,6 +1,7 @@
 // The engine's steady-state costs: the 10-second heartbeat (snapshot, encode, replace state.json)
 // beside the bare cost of writing the same bytes, and the merge of a refresh pass.
 #include "SkyvaneCore/engine/LiveEngine.h"
+#include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
 #include "SkyvaneCore/model/ModelJson.h"
 
 #include <benchmark/benchmark.h>
@@ -209,6 +210,58 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 }
 
+// A page pass over n Whatnot creators whose results arrive one after another as fast as the
+// adapter can report them; per result (the time of the pass divided by n).
+class PageAdapter : public ProgressivePlatformAdapter {
+public:
+    Platform platform() const override { return Platform::whatnot; }
+    double interval() const override { return 120; }
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
+                         std::stop_token stop) const override {
+        return fetch(
+            creators, now, [](const Uuid&, const Observation&) {}, stop);
+    }
+    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
+                         std::stop_token) const override {
+        ObservationMap out;
+        for (const auto& c : creators) {
+            Observation o = Observation::make(LiveState::offline, now, 180);
+            o.noLiveShowDetected = true;
+            onResult(c.id, o);
+            out.emplace(c.id, std::move(o));
+        }
+        return out;
+    }
+};
+
+void BM_PageResult(benchmark::State& state) {
+    const auto n = static_cast<size_t>(state.range(0));
+    TempFolder folder;
+    const TrackingStore store(folder.path() / "Skyvane");
+    SavedTracking saved;
+    for (size_t i = 0; i < n; ++i) {
+        Creator c;
+        c.id = Uuid::random();
+        c.platform = Platform::whatnot;
+        c.handle = "seller_" + std::to_string(i);
+        c.name = "Seller " + std::to_string(i);
+        saved.creators.push_back(std::move(c));
+    }
+    store.save(saved);
+    LiveEngine engine(store, {std::make_shared<PageAdapter>()});
+    std::size_t published = 0;
+    const LiveEngine::ProgressCallback onProgress = [&](const RefreshResult& r) {
+        published += r.snapshot.creators.size() > 0;
+    };
+    for (auto _ : state) {
+        engine.invalidate(Platform::whatnot);
+        engine.refresh(kNow, false, onProgress);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+    state.counters["publications/pass"] =
+        static_cast<double>(published) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_Heartbeat)->Apply(sizes);
 BENCHMARK(BM_HeartbeatFloor)->Apply(sizes);
 BENCHMARK(BM_HeartbeatAfterChange)->Apply(sizes);
@@ -216,6 +269,7 @@ BENCHMARK(BM_Snapshot)->Apply(sizes);
 BENCHMARK(BM_EncodeSnapshot)->Apply(sizes);
 BENCHMARK(BM_RefreshPass)->Apply(sizes);
 BENCHMARK(BM_RefreshMerge)->Apply(sizes)->UseManualTime();
+BENCHMARK(BM_PageResult)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's time per iteration in microseconds (the median when repeated).
 class Collector : public benchmark::ConsoleReporter {

@@ -34,14 +34,18 @@ QString text(const std::string& s) {
 // The adapter each platform is checked with.
 std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform, const AppModel::Services& services,
                                                   const KeychainVault& vault,
-                                                  const std::shared_ptr<TwitchAuth>& auth) {
+                                                  const std::shared_ptr<TwitchAuth>& auth,
+                                                  const std::shared_ptr<std::atomic<bool>>& checkLiveShows) {
     const auto& http = services.http;
     switch (platform) {
     case Platform::whatnot:
         return std::make_shared<WhatnotIntegration>(
             platform, checkInterval(platform),
             WhatnotIntegration::Services{
-                .secrets = services.secrets, .http = http, .readPage = services.readPage});
+                .secrets = services.secrets,
+                .http = http,
+                .readPage = services.readPage,
+                .checkLiveShows = [checkLiveShows] { return checkLiveShows->load(); }});
     case Platform::poshmark:
         return std::make_shared<UnsupportedAdapter>(platform, checkInterval(platform));
     case Platform::tiktok:
@@ -64,10 +68,11 @@ std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform, const AppMo
 }
 
 LiveEngine::AdapterList buildAdapters(const AppModel::Services& services, const KeychainVault& vault,
-                                      const std::shared_ptr<TwitchAuth>& auth) {
+                                      const std::shared_ptr<TwitchAuth>& auth,
+                                      const std::shared_ptr<std::atomic<bool>>& checkLiveShows) {
     LiveEngine::AdapterList list;
     for (Platform platform : kAllPlatforms)
-        list.push_back(adapterFor(platform, services, vault, auth));
+        list.push_back(adapterFor(platform, services, vault, auth, checkLiveShows));
     return list;
 }
 
@@ -96,6 +101,7 @@ AppModel::AppModel(Services services, QObject* parent)
     m_snapshot = std::make_shared<const Snapshot>(std::move(empty));
     QSettings settings("Mossgate Applications", "Skyvane");
     m_whatnotExperiment = settings.value("whatnotExperiment", false).toBool();
+    m_checkLiveShows->store(m_whatnotExperiment);
     m_launchAtLogin = m_services.loginItem->status() == LoginItem::Status::enabled;
     m_notificationsEnabled = settings.value("notificationsEnabled", false).toBool();
     // Every check asks for its keys; the keyring is asked when they change, or half-hourly.
@@ -139,8 +145,9 @@ bool AppModel::buildEngine(const QString& retried) {
         QStringLiteral("Could not read saved creators. Your file was preserved. ");
     TrackingStore store(m_services.dataDirectory);
     try {
-        auto adapters =
-            m_services.adapters.empty() ? buildAdapters(m_services, *m_vault, m_auth) : m_services.adapters;
+        auto adapters = m_services.adapters.empty()
+                            ? buildAdapters(m_services, *m_vault, m_auth, m_checkLiveShows)
+                            : m_services.adapters;
         m_engine = std::make_shared<LiveEngine>(store, std::move(adapters),
                                                 LiveEngine::Options{.now = m_services.now});
     } catch (const std::exception& e) {
@@ -219,9 +226,12 @@ void AppModel::loopTurn() {
     };
     if (!m_engine)
         return next();
-    inBackground([this, engine = m_engine, now = m_services.now, next] {
+    inBackground([this, engine = m_engine, now = m_services.now, next, passing = m_refreshing] {
         try {
-            SharedSnapshot beat = engine->heartbeat(now());
+            const TimePoint at = now();
+            if (!passing && engine->passDue(at))
+                return next; // the pass that follows writes state.json for this turn
+            SharedSnapshot beat = engine->heartbeat(at);
             return Done([this, beat = std::move(beat), next] {
                 setSnapshot(beat);
                 // A good heartbeat ends the failure line it had left showing.

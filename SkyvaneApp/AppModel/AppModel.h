@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -225,6 +226,8 @@ private:
     QString m_connectionMessage = QStringLiteral("");
     bool m_connecting = false;
     bool m_whatnotExperiment = false;
+    // The same setting for the Whatnot adapter, which runs on the engine's threads.
+    std::shared_ptr<std::atomic<bool>> m_checkLiveShows = std::make_shared<std::atomic<bool>>(false);
     bool m_launchAtLogin = false;
     bool m_notificationsEnabled = false;
     std::shared_ptr<TwitchAuth> m_auth;

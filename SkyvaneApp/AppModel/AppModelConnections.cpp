@@ -241,6 +241,7 @@ void AppModel::setWhatnotExperiment(bool enabled, Done done) {
         return;
     }
     m_whatnotExperiment = enabled;
+    m_checkLiveShows->store(enabled);
     emit whatnotExperimentChanged();
     invalidateAndRefresh(Platform::whatnot, std::move(done));
 }

@@ -44,7 +44,19 @@ std::optional<UrlParts> parseUrl(std::string_view text) {
 }
 
 bool isAbsoluteUrl(std::string_view text) {
-    return parseUrl(text).has_value();
+    // What parseUrl accepts, without taking the URL apart.
+    if (text.find('\0') != std::string_view::npos)
+        return false;
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u)
+        return false;
+    const std::string copy(text);
+    if (curl_url_set(u.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+        return false;
+    char* scheme = nullptr;
+    const bool ok = curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && scheme != nullptr;
+    curl_free(scheme);
+    return ok;
 }
 
 std::string percentEncode(std::string_view text) {

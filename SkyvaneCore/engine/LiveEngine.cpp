@@ -12,6 +12,7 @@ LiveEngine::LiveEngine(TrackingStore store, AdapterList adapters, Options option
     : m_files(std::move(store)), m_options(std::move(options)) {
     m_files.store().removeStaleTemporaries();
     m_saved = m_files.load();
+    indexWatchlist();
     for (auto& adapter : adapters) {
         if (!adapter || m_adapters.count(adapter->platform()))
             continue; // the first of a platform wins
@@ -31,8 +32,9 @@ LiveEngine::~LiveEngine() {
         abandoned.swap(m_abandoned);
     }
     for (auto& a : abandoned)
-        a.thread.request_stop();
-    // jthread's destructor joins; a transfer ends within moments of its stop request.
+        a.stop.request_stop();
+    // The pool's destructor then waits for its jobs; a transfer ends within moments of its stop
+    // request.
 }
 
 void LiveEngine::add(const Creator& creator) {
@@ -52,6 +54,7 @@ void LiveEngine::add(const Creator& creator) {
     copy.creators.push_back(creator);
     m_files.save(copy);
     m_saved = std::move(copy);
+    m_positions.emplace(creator.id, m_saved.creators.size() - 1);
     shownChanged();
     ++m_revision;
     m_nextCheck.erase(creator.platform);
@@ -64,6 +67,7 @@ void LiveEngine::remove(const Uuid& id) {
     copy.notifiedSessions.erase(id.string());
     m_files.save(copy);
     m_saved = std::move(copy);
+    indexWatchlist();
     m_observations.erase(id);
     shownChanged();
     ++m_revision;
@@ -90,6 +94,12 @@ void LiveEngine::invalidate(Platform platform) {
     for (const auto& c : m_saved.creators)
         if (c.platform == platform)
             m_observations.erase(c.id);
+}
+
+void LiveEngine::indexWatchlist() {
+    m_positions.clear();
+    for (size_t i = 0; i < m_saved.creators.size(); ++i)
+        m_positions.emplace(m_saved.creators[i].id, i); // the first of an ID stands
 }
 
 Snapshot LiveEngine::snapshot(TimePoint now) const {

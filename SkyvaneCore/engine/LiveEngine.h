@@ -3,6 +3,7 @@
 #include "SkyvaneCore/engine/JobClock.h"
 #include "SkyvaneCore/engine/PlatformAdapter.h"
 #include "SkyvaneCore/engine/RefreshResult.h"
+#include "SkyvaneCore/engine/WorkerPool.h"
 #include "SkyvaneCore/model/SavedTracking.h"
 #include "SkyvaneCore/store/StoreWriter.h"
 #include "SkyvaneCore/store/TrackingStore.h"
@@ -14,7 +15,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <stop_token>
+#include <unordered_map>
 #include <vector>
 
 namespace skyvane {
@@ -62,6 +64,9 @@ public:
     // merges, records new live sessions, writes both files. Never throws. A call while a pass runs
     // returns the current snapshot at once.
     RefreshResult refresh(TimePoint now, bool force, const ProgressCallback& onProgress = {});
+    // Whether an unforced refresh at `now` would check a platform (never while a pass runs). Such a
+    // pass writes state.json with its generatedAt, so a turn that runs one needs no heartbeat.
+    bool passDue(TimePoint now) const;
 
     std::vector<Creator> creators() const;
     bool refreshing() const;
@@ -88,16 +93,18 @@ private:
     Snapshot snapshotLocked(TimePoint now, Published* window = nullptr) const;
     const Published& publishedLocked(TimePoint now);
     void shownChanged() { ++m_shownVersion; }
+    bool checkable(Platform platform, TimePoint now, bool force) const;
     std::vector<Job> dueJobs(TimePoint now, bool force) const;
+    // `pendingLive`: announcements of progressive results that were never published.
     void runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress, int revision,
-                 std::vector<BatchResult>& results);
+                 std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive);
     void runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
                 PassState& pass, size_t index, const std::function<void(BatchResult)>& finish,
                 std::stop_token stop);
     void awaitJobs(const std::vector<Job>& jobs, TimePoint now, const std::shared_ptr<PassState>& pass,
-                   std::vector<std::jthread>& threads,
+                   const ProgressCallback& onProgress, std::vector<std::stop_source>& stops,
                    const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
-                   std::vector<BatchResult>& results);
+                   std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive);
     BatchResult timedOut(const Job& job, TimePoint now, PassState& pass, size_t index) const;
     void merge(std::vector<BatchResult>& results, TimePoint now, std::vector<CreatorSnapshot>& wentLive);
     // Store a creator's result; `incoming` or `node` comes back holding the previous result.
@@ -107,21 +114,27 @@ private:
                           std::vector<CreatorSnapshot>& wentLive);
     void recordSession(const Creator& creator, const Observation& stored, const Observation* previous,
                        std::vector<CreatorSnapshot>& wentLive);
-    std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix);
-    void acceptProgress(const Uuid& id, const Observation& value, int revision,
-                        const std::atomic<bool>& closed, const ProgressCallback& onProgress);
+    std::optional<std::string> writeBoth(const Published& published, TimePoint at, const char* prefix,
+                                         bool newGeneratedAt);
+    // Stores a progressive result; publishes it at once, or with the others of its window.
+    void acceptProgress(const Uuid& id, const Observation& value, int revision, PassState& pass,
+                        const ProgressCallback& onProgress);
+    // Builds and writes the snapshot for what the pass has pending, then hands it to onProgress.
+    void publishProgress(PassState& pass, const ProgressCallback& onProgress);
+    void indexWatchlist();
     std::shared_ptr<const PlatformAdapter> adapterFor(Platform platform) const;
     void reapAbandoned();
 
-    // A job that outlived its timeout: its platform is not fetched again until its thread ends.
+    // A job that outlived its timeout: its platform is not fetched again until it ends.
     struct Abandoned {
         Platform platform;
         std::shared_ptr<std::atomic<bool>> running;
-        std::jthread thread;
+        std::stop_source stop;
     };
 
     mutable std::mutex m_mutex;
     SavedTracking m_saved;
+    std::unordered_map<Uuid, size_t> m_positions; // each creator's place in m_saved.creators
     StoreWriter m_files;
     std::map<Platform, std::shared_ptr<const PlatformAdapter>> m_adapters;
     std::map<Platform, bool> m_quotaBound; // read once, so no adapter code runs under the lock
@@ -133,7 +146,8 @@ private:
     std::uint64_t m_shownVersion = 1; // grows with every change of watchlist or observations
     Published m_published;            // version 0: nothing built yet
     Options m_options;
-    std::vector<Abandoned> m_abandoned; // joined on destruction
+    std::vector<Abandoned> m_abandoned; // told to stop on destruction
+    WorkerPool m_pool;                  // last: its threads, which use the engine, end first
 };
 
 } // namespace skyvane

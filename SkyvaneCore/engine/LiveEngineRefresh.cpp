@@ -15,6 +15,9 @@ namespace skyvane {
 namespace {
 
 constexpr double kResultTtl = 180;
+// Progressive results that arrive within this many seconds of the last publication are published
+// together at its end: each publication rebuilds and writes the whole snapshot.
+constexpr double kProgressWindow = 0.5;
 constexpr const char* kUnreachable = "Could not reach the platform. Retrying automatically.";
 
 } // namespace
@@ -44,6 +47,14 @@ struct LiveEngine::PassState {
     std::vector<double> lastProgress;     // job clock: the job's start or its latest reported result
     std::vector<ObservationMap> reported; // results reported so far; they stand should the job time out
     std::atomic<bool> closed{false};
+    double flushAt = std::numeric_limits<double>::infinity(); // job clock: publish what is pending
+
+    // Guarded by the engine's mutex: progressive results stored but not yet published.
+    bool pending = false;
+    std::vector<CreatorSnapshot> pendingLive;
+    double lastPublished = -std::numeric_limits<double>::infinity();
+    // One publication at a time, so that the model gets them in the order they were built.
+    std::mutex publishing;
 
     // Starts the job's deadline again; false once the job has timed out.
     bool progressed(size_t index, double at, const Uuid* id = nullptr, const Observation* value = nullptr) {
@@ -86,24 +97,30 @@ Batch failureBatch(const Job& job, TimePoint now, std::exception_ptr error) {
 
 } // namespace
 
+bool LiveEngine::checkable(Platform platform, TimePoint now, bool force) const {
+    auto next = m_nextCheck.find(platform);
+    const bool due = next == m_nextCheck.end() || next->second <= now;
+    auto failures = m_failures.find(platform);
+    const int failureCount = failures == m_failures.end() ? 0 : failures->second;
+    auto quota = m_quotaBound.find(platform);
+    const bool quotaBound = quota != m_quotaBound.end() && quota->second;
+    if (!due && (!force || failureCount != 0 || quotaBound))
+        return false;
+    // Never two fetches of one platform at once: one that timed out may still be running.
+    return std::none_of(m_abandoned.begin(), m_abandoned.end(),
+                        [platform](const Abandoned& a) { return a.platform == platform && *a.running; });
+}
+
 std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) const {
     std::set<Platform> platforms;
     for (const auto& c : m_saved.creators)
         platforms.insert(c.platform);
     std::vector<Job> jobs;
     for (const Platform platform : platforms) {
-        auto next = m_nextCheck.find(platform);
-        const bool due = next == m_nextCheck.end() || next->second <= now;
+        if (!checkable(platform, now, force))
+            continue;
         auto failures = m_failures.find(platform);
         const int failureCount = failures == m_failures.end() ? 0 : failures->second;
-        auto quota = m_quotaBound.find(platform);
-        const bool quotaBound = quota != m_quotaBound.end() && quota->second;
-        if (!due && (!force || failureCount != 0 || quotaBound))
-            continue;
-        // Never two fetches of one platform at once: one that timed out may still be running.
-        if (std::any_of(m_abandoned.begin(), m_abandoned.end(),
-                        [p = platform](const Abandoned& a) { return a.platform == p && *a.running; }))
-            continue;
         auto creators = std::make_shared<std::vector<Creator>>();
         for (const auto& c : m_saved.creators)
             if (c.platform == platform)
@@ -111,6 +128,17 @@ std::vector<LiveEngine::Job> LiveEngine::dueJobs(TimePoint now, bool force) cons
         jobs.push_back({platform, adapterFor(platform), std::move(creators), failureCount});
     }
     return jobs;
+}
+
+bool LiveEngine::passDue(TimePoint now) const {
+    std::lock_guard lock(m_mutex);
+    if (m_refreshing)
+        return false;
+    std::set<Platform> platforms;
+    for (const auto& c : m_saved.creators)
+        platforms.insert(c.platform);
+    return std::any_of(platforms.begin(), platforms.end(),
+                       [&](Platform p) { return checkable(p, now, false); });
 }
 
 RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallback& onProgress) {
@@ -127,9 +155,9 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     }
 
     std::vector<BatchResult> results;
-    runJobs(jobs, now, onProgress, revision, results);
-
     RefreshResult result;
+    runJobs(jobs, now, onProgress, revision, results, result.wentLive);
+
     std::lock_guard lock(m_mutex);
     if (m_revision == revision && !jobs.empty())
         merge(results, now, result.wentLive);
@@ -137,14 +165,17 @@ RefreshResult LiveEngine::refresh(TimePoint now, bool force, const ProgressCallb
     const Published& published = publishedLocked(at);
     result.snapshot = *published.snapshot;
     result.snapshot.generatedAt = at;
+    // A pass that checked something stands for its turn's heartbeat (see passDue): its state.json
+    // carries the new generatedAt even when what it shows did not change.
     result.storageError =
-        writeBoth(published, at, "Could not save tracking or share status with Stream Deck: ");
+        writeBoth(published, at, "Could not save tracking or share status with Stream Deck: ", !jobs.empty());
     m_refreshing = false;
     return result;
 }
 
 void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCallback& onProgress,
-                         int revision, std::vector<BatchResult>& results) {
+                         int revision, std::vector<BatchResult>& results,
+                         std::vector<CreatorSnapshot>& pendingLive) {
     auto pass = std::make_shared<PassState>();
     pass->done.assign(jobs.size(), false);
     pass->lastProgress.assign(jobs.size(), m_options.jobClock->seconds());
@@ -161,25 +192,25 @@ void LiveEngine::runJobs(std::vector<Job>& jobs, TimePoint now, const ProgressCa
         pass->finishedChanged.notify_all();
     };
 
-    std::vector<std::jthread> threads(jobs.size());
+    std::vector<std::stop_source> stops(jobs.size());
     std::vector<std::shared_ptr<std::atomic<bool>>> running(jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
         running[i] = std::make_shared<std::atomic<bool>>(true);
-        auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision,
-                     isRunning = running[i]](std::stop_token stop) {
+        auto work = [this, pass, finish, i, job = jobs[i], now, onProgress, revision, isRunning = running[i],
+                     stop = stops[i].get_token()] {
             runJob(
                 job, now, onProgress, revision, *pass, i, [&](BatchResult b) { finish(i, std::move(b)); },
                 stop);
-            *isRunning = false; // last: the thread touches nothing after this
+            *isRunning = false; // last: the job touches nothing after this
         };
         try {
-            threads[i] = std::jthread(work);
+            m_pool.run(std::move(work));
         } catch (...) {
             *running[i] = false;
             finish(i, failureBatch<BatchResult>(jobs[i], now, std::current_exception()));
         }
     }
-    awaitJobs(jobs, now, pass, threads, running, results);
+    awaitJobs(jobs, now, pass, onProgress, stops, running, results, pendingLive);
 }
 
 void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& onProgress, int revision,
@@ -194,7 +225,7 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
                 // again once the engine has taken the result.
                 if (!pass.progressed(index, m_options.jobClock->seconds(), &id, &value))
                     return; // timed out: the pass has moved on
-                acceptProgress(id, value, revision, pass.closed, onProgress);
+                acceptProgress(id, value, revision, pass, onProgress);
                 pass.progressed(index, m_options.jobClock->seconds());
             };
             observations = progressive->fetch(*job.creators, now, onResult, stop);
@@ -209,9 +240,10 @@ void LiveEngine::runJob(const Job& job, TimePoint now, const ProgressCallback& o
 }
 
 void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
-                           const std::shared_ptr<PassState>& pass, std::vector<std::jthread>& threads,
+                           const std::shared_ptr<PassState>& pass, const ProgressCallback& onProgress,
+                           std::vector<std::stop_source>& stops,
                            const std::vector<std::shared_ptr<std::atomic<bool>>>& running,
-                           std::vector<BatchResult>& results) {
+                           std::vector<BatchResult>& results, std::vector<CreatorSnapshot>& pendingLive) {
     const JobClock& clock = *m_options.jobClock;
     std::vector<Abandoned> late;
     std::unique_lock lock(pass->mutex);
@@ -228,22 +260,31 @@ void LiveEngine::awaitJobs(const std::vector<Job>& jobs, TimePoint now,
                 waiting = true;
                 continue;
             }
-            // No answer and no reported result in time: the job ends here; its thread is told to
-            // stop and reaped later.
+            // No answer and no reported result in time: the job ends here; it is told to stop and
+            // its platform waits until it has.
             pass->done[i] = true;
             pass->finished.push_back(timedOut(jobs[i], now, *pass, i));
-            threads[i].request_stop();
-            late.push_back({jobs[i].platform, running[i], std::move(threads[i])});
+            stops[i].request_stop();
+            late.push_back({jobs[i].platform, running[i], stops[i]});
         }
         if (!waiting)
             break; // every job is done
-        clock.waitUntil(pass->finishedChanged, lock, earliest);
+        if (pass->flushAt <= t) {
+            pass->flushAt = std::numeric_limits<double>::infinity();
+            lock.unlock();
+            publishProgress(*pass, onProgress);
+            lock.lock();
+            continue;
+        }
+        clock.waitUntil(pass->finishedChanged, lock, std::min(earliest, pass->flushAt));
     }
     results = std::move(pass->finished);
     lock.unlock();
-    // Closed under the engine's lock, where progressive results test it.
+    // Closed under the engine's lock, where progressive results test it. What is still pending
+    // goes out with the pass's own result, which is built and written next.
     std::lock_guard engineLock(m_mutex);
     pass->closed = true;
+    pendingLive = std::move(pass->pendingLive);
     for (auto& a : late)
         m_abandoned.push_back(std::move(a));
 }
@@ -264,7 +305,6 @@ LiveEngine::BatchResult LiveEngine::timedOut(const Job& job, TimePoint now, Pass
 }
 
 void LiveEngine::reapAbandoned() {
-    // Threads that have ended are joined at once (their jthread destructor returns immediately).
     std::erase_if(m_abandoned, [](const Abandoned& a) { return !*a.running; });
 }
 
@@ -347,36 +387,58 @@ void LiveEngine::recordSession(const Creator& creator, const Observation& stored
         wentLive.push_back({creator, stored});
 }
 
-std::optional<std::string> LiveEngine::writeBoth(const Published& published, TimePoint at,
-                                                 const char* prefix) {
+std::optional<std::string> LiveEngine::writeBoth(const Published& published, TimePoint at, const char* prefix,
+                                                 bool newGeneratedAt) {
     try {
         m_files.save(m_saved);
-        m_files.exportState(published.body, at, published.snapshot->schemaVersion, false);
+        m_files.exportState(published.body, at, published.snapshot->schemaVersion, newGeneratedAt);
         return std::nullopt;
     } catch (const std::exception& e) {
         return std::string(prefix) + e.what();
     }
 }
 
-void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision,
-                                const std::atomic<bool>& closed, const ProgressCallback& onProgress) {
+void LiveEngine::acceptProgress(const Uuid& id, const Observation& value, int revision, PassState& pass,
+                                const ProgressCallback& onProgress) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_revision != revision || pass.closed)
+            return;
+        auto position = m_positions.find(id);
+        if (position == m_positions.end())
+            return;
+        const Creator& creator = m_saved.creators[position->second];
+        Observation incoming = value;
+        storeObservation(creator, incoming, pass.pendingLive);
+        pass.pending = true;
+        const double publishAt = pass.lastPublished + kProgressWindow;
+        if (m_options.jobClock->seconds() < publishAt) {
+            // Published with whatever else arrives until then, by the pass's own thread.
+            std::lock_guard passLock(pass.mutex);
+            pass.flushAt = std::min(pass.flushAt, publishAt);
+            pass.finishedChanged.notify_all();
+            return;
+        }
+    }
+    publishProgress(pass, onProgress);
+}
+
+void LiveEngine::publishProgress(PassState& pass, const ProgressCallback& onProgress) {
+    std::lock_guard order(pass.publishing);
     RefreshResult result;
     {
         std::lock_guard lock(m_mutex);
-        if (m_revision != revision || closed)
+        if (!pass.pending || pass.closed)
             return;
-        auto it = std::find_if(m_saved.creators.begin(), m_saved.creators.end(),
-                               [&](const Creator& c) { return c.id == id; });
-        if (it == m_saved.creators.end())
-            return;
-        const Creator creator = *it;
-        Observation incoming = value;
-        storeObservation(creator, incoming, result.wentLive);
+        pass.pending = false;
+        pass.lastPublished = m_options.jobClock->seconds();
+        result.wentLive = std::move(pass.pendingLive);
+        pass.pendingLive.clear();
         const TimePoint at = m_options.now();
         const Published& published = publishedLocked(at);
         result.snapshot = *published.snapshot;
         result.snapshot.generatedAt = at;
-        result.storageError = writeBoth(published, at, "Could not save tracking: ");
+        result.storageError = writeBoth(published, at, "Could not save tracking: ", false);
     }
     onProgress(result);
 }

@@ -416,6 +416,34 @@ TEST(AppModelConnectionsRefresh, EachChangeChecksItsPlatformAgain) {
     }
 }
 
+// "Check for live shows" reaches the Whatnot checks as the model holds it: the checks do not read
+// the settings file again, so a value written there behind the model's back changes nothing
+// until the model itself changes the setting.
+TEST(AppModelSettings, WhatnotChecksFollowTheModelsSettingNotTheFile) {
+    Harness h;
+    h.save({makeCreator(Platform::whatnot, "seller")});
+    AppModel& model = h.start();
+    h.turn();
+    ASSERT_TRUE(h.pages.calls().empty());
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::unsupported);
+
+    {
+        QSettings settings("Mossgate Applications", "Skyvane");
+        settings.setValue("whatnotExperiment", true);
+        settings.sync();
+    }
+    h.await([&](auto done) { model.refresh(true, done); });
+    EXPECT_TRUE(h.pages.calls().empty());
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::unsupported);
+
+    h.await([&](auto done) { model.setWhatnotExperiment(true, done); });
+    ASSERT_EQ(h.pages.calls().size(), 1u);
+    EXPECT_EQ(h.pages.calls()[0].platform, Platform::whatnot);
+    h.await([&](auto done) { model.setWhatnotExperiment(false, done); });
+    EXPECT_EQ(h.pages.calls().size(), 1u);
+    EXPECT_EQ(model.snapshot().creators.at(0).observation.state, LiveState::unsupported);
+}
+
 TEST(AppModelSettings, ASettingThatCannotBeSavedSpringsBackWithItsText) {
     struct Case {
         const char* what;

@@ -1,9 +1,11 @@
 // Start-up, the loop, refresh results and live alerts.
 #include "SkyvaneApp/Desktop/ShortTime.h"
 #include "SkyvaneCore/base/AsciiText.h"
+#include "SkyvaneCore/model/ModelJson.h"
 #include "SkyvaneCore/store/TrackingStore.h"
 #include "tests/SkyvaneApp/AppModelState/AppModelHarness.h"
 #include "tests/support/FakeAdapter.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/Gate.h"
 
 #include <QCoreApplication>
@@ -158,6 +160,30 @@ TEST(AppModelStartup, LoopBeatsEveryTenSecondsAndOffersOnlyDuePasses) {
     h.advance(50);
     h.turn();
     EXPECT_EQ(kick.adapter->fetches(), 2);
+}
+
+// The loop's turns, with and without a due pass: state.json is replaced once per turn.
+TEST(AppModelStartup, EveryTurnReplacesStateJsonOnce) {
+    Harness h;
+    LiveKick kick({});
+    h.adapters = {kick.adapter};
+    h.save({makeCreator(Platform::kick, "mira")});
+    FileReplacements writes(h.stateFile());
+    h.start();
+    struct Step {
+        double after; // seconds since the previous turn
+        int fetches;  // in all, once the turn ended
+    };
+    const Step steps[] = {{0, 1}, {10, 1}, {10, 1}, {40, 2}, {10, 2}, {50, 3}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.fetches);
+        h.advance(step.after);
+        h.turn();
+        EXPECT_EQ(kick.adapter->fetches(), step.fetches);
+        EXPECT_EQ(writes.take(), 1);
+        EXPECT_EQ(decodeSnapshot(bytesOf(h.stateFile())).generatedAt, h.now());
+        EXPECT_EQ(h.model().snapshot().generatedAt, h.now());
+    }
 }
 
 TEST(AppModelStartup, FailedHeartbeatLineOutlivesACleanPassAndASecondRefreshReturnsAtOnce) {

@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <set>
+#include <unistd.h>
 
 using namespace skyvane;
 using namespace std::chrono_literals;
@@ -45,10 +48,12 @@ std::shared_ptr<FakeAdapter> gated(Platform p, Gate& gate) {
     });
 }
 
-// Reports each creator through the callback, waiting at the gate before each report.
+// Reports each creator through the callback, waiting at the gate before each report; with a job
+// clock, each report comes a second after the one before, too far apart to be published together.
 class SteppingAdapter : public ProgressivePlatformAdapter {
 public:
-    explicit SteppingAdapter(Gate* gates) : m_gates(gates) {}
+    explicit SteppingAdapter(Gate* gates, test::VirtualJobClock* clock = nullptr)
+        : m_gates(gates), m_clock(clock) {}
     Platform platform() const override { return Platform::whatnot; }
     double interval() const override { return 120; }
     ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
@@ -61,6 +66,8 @@ public:
         ObservationMap all;
         for (size_t i = 0; i < creators.size(); ++i) {
             m_gates[i].arriveAndWait();
+            if (m_clock)
+                m_clock->advance(1);
             Observation o = Observation::make(LiveState::live, now, 300);
             o.sessionID = "show-" + std::to_string(i);
             onResult(creators[i].id, o);
@@ -71,6 +78,7 @@ public:
 
 private:
     Gate* m_gates;
+    test::VirtualJobClock* m_clock;
 };
 
 // Blocks until `done` holds, for at most ten seconds of real time.
@@ -245,10 +253,44 @@ TEST_F(LiveEngineConcurrencyTest, PlatformsAreCheckedAtTheSameTime) {
     EXPECT_EQ(pass.get().wentLive.size(), 2u);
 }
 
+// Every pass checks both platforms at the same time, and later passes run on the threads the
+// first one started (told apart by their kernel thread IDs, which are not handed out again soon).
+TEST_F(LiveEngineConcurrencyTest, PassesRunOnTheThreadsOfEarlierPasses) {
+    std::mutex mutex;
+    std::set<pid_t> fetchers;
+    Gate gates[6];
+    std::atomic<int> round{0};
+    auto answer = [&](const std::vector<Creator>& creators, TimePoint now, std::stop_token stop) {
+        {
+            std::lock_guard lock(mutex);
+            fetchers.insert(::gettid());
+        }
+        gates[round.load()].arriveAndWait();
+        return answerAll(LiveState::offline)(creators, now, stop);
+    };
+    auto twitch = std::make_shared<FakeAdapter>(Platform::twitch, 60, answer);
+    auto kick = std::make_shared<FakeAdapter>(Platform::kick, 60, answer);
+    auto e = make({twitch, kick});
+    e->add(creator(Platform::twitch, "a"));
+    e->add(creator(Platform::kick, "b"));
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        round = i;
+        auto pass = std::async(std::launch::async, [&] { return e->refresh(at(60.0 * i), false); });
+        EXPECT_TRUE(gates[i].waitForArrivals(2)) << "both fetches are in flight together";
+        gates[i].open();
+        pass.get();
+    }
+    EXPECT_EQ(twitch->fetches() + kick->fetches(), 12);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(fetchers.size(), 2u);
+}
+
 TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
     Gate gates[3];
-    auto adapter = std::make_shared<SteppingAdapter>(gates);
-    auto e = make({adapter});
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    auto adapter = std::make_shared<SteppingAdapter>(gates, clock.get());
+    auto e = make({adapter}, 120, clock);
     std::vector<Creator> creators = {creator(Platform::whatnot, "a"), creator(Platform::whatnot, "b"),
                                      creator(Platform::whatnot, "c")};
     for (const auto& c : creators)
@@ -282,6 +324,62 @@ TEST_F(LiveEngineConcurrencyTest, ProgressiveResultsArePublishedOneByOne) {
     EXPECT_EQ(progress.size(), 2u);
     EXPECT_TRUE(result.wentLive.empty()); // announced already, or stale
     EXPECT_EQ(store.load().notifiedSessions.size(), 2u);
+}
+
+// Page results that come close together are published together: one that arrives within half a
+// second of the last publication waits for the window's end, and is published then even if no
+// other result follows; one still waiting when the pass ends goes out with the pass's result.
+// Every announcement is made once.
+TEST_F(LiveEngineConcurrencyTest, PageResultsCloseTogetherArePublishedTogetherAtTheWindowsEnd) {
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    std::mutex mutex;
+    std::vector<RefreshResult> progress;
+    auto published = [&] {
+        std::lock_guard lock(mutex);
+        return progress.size();
+    };
+    std::atomic<bool> heldWithinWindow{false}, publishedAfterWindow{false};
+    auto live = [](TimePoint now, int i) {
+        Observation o = Observation::make(LiveState::live, now, 300);
+        o.sessionID = "show-" + std::to_string(i);
+        return o;
+    };
+    auto pages = std::make_shared<test::FakeProgressiveAdapter>(
+        Platform::whatnot, 120,
+        [&](const std::vector<Creator>& creators, TimePoint now,
+            const ProgressivePlatformAdapter::ResultCallback& onResult, std::stop_token) {
+            onResult(creators[0].id, live(now, 0)); // published at once
+            clock->advance(0.1);
+            onResult(creators[1].id, live(now, 1)); // held
+            clock->advance(0.3);
+            std::this_thread::sleep_for(50ms);
+            heldWithinWindow = published() == 1;
+            clock->advance(0.2); // the window has passed
+            publishedAfterWindow = eventually([&] { return published() == 2; });
+            onResult(creators[2].id, live(now, 2)); // held until the pass ends
+            ObservationMap all;
+            for (int i = 0; i < 3; ++i)
+                all[creators[i].id] = live(now, i);
+            return all;
+        });
+    auto e = make({pages}, 120, clock);
+    const auto creators = whatnotCreators(*e, 3);
+    const auto result = e->refresh(at(0), false, [&](const RefreshResult& r) {
+        std::lock_guard lock(mutex);
+        progress.push_back(r);
+    });
+    EXPECT_TRUE(heldWithinWindow);
+    EXPECT_TRUE(publishedAfterWindow);
+    ASSERT_EQ(progress.size(), 2u);
+    ASSERT_EQ(progress[0].wentLive.size(), 1u);
+    EXPECT_EQ(progress[0].wentLive[0].creator.id, creators[0].id);
+    ASSERT_EQ(progress[1].wentLive.size(), 1u);
+    EXPECT_EQ(progress[1].wentLive[0].creator.id, creators[1].id);
+    EXPECT_EQ(observationOf(progress[1].snapshot, creators[1]).state, LiveState::live);
+    EXPECT_EQ(observationOf(progress[1].snapshot, creators[2]).message, "Waiting for the first check.");
+    ASSERT_EQ(result.wentLive.size(), 1u);
+    EXPECT_EQ(result.wentLive[0].creator.id, creators[2].id);
+    EXPECT_EQ(store.load().notifiedSessions.size(), 3u);
 }
 
 TEST_F(LiveEngineConcurrencyTest, APlatformThatNeverAnswersFailsAfterTheJobTimeout) {
@@ -321,7 +419,8 @@ TEST_F(LiveEngineConcurrencyTest, AProgressivePassKeepsItsResultsAndAnnouncesEac
             return all;
         }
     };
-    auto e = make({std::make_shared<Forgetful>(gates)});
+    auto clock = std::make_shared<test::VirtualJobClock>();
+    auto e = make({std::make_shared<Forgetful>(gates, clock.get())}, 120, clock);
     std::vector<Creator> creators = {creator(Platform::whatnot, "a"), creator(Platform::whatnot, "b"),
                                      creator(Platform::whatnot, "c")};
     for (const auto& c : creators)

@@ -5,7 +5,9 @@
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
 #include "SkyvaneCore/model/ModelJson.h"
 #include "tests/support/FakeAdapter.h"
+#include "tests/support/FileReplacements.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualJobClock.h"
 
 #include <filesystem>
 #include <fstream>
@@ -35,17 +37,22 @@ ino_t inodeOf(const fs::path& path) {
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
-// Reports every creator offline through the callback, then returns the same results.
-ObservationMap reportAllOffline(const std::vector<Creator>& creators, TimePoint now,
-                                const ProgressivePlatformAdapter::ResultCallback& onResult, std::stop_token) {
-    ObservationMap all;
-    for (const auto& c : creators) {
-        Observation o = Observation::make(LiveState::offline, now, 300);
-        o.noLiveShowDetected = true;
-        onResult(c.id, o);
-        all[c.id] = o;
-    }
-    return all;
+// Reports every creator offline through the callback, `gap` seconds of job time apart, then
+// returns the same results.
+FakeProgressiveAdapter::Report reportAllOffline(std::shared_ptr<test::VirtualJobClock> clock,
+                                                std::shared_ptr<double> gap) {
+    return [clock, gap](const std::vector<Creator>& creators, TimePoint now,
+                        const ProgressivePlatformAdapter::ResultCallback& onResult, std::stop_token) {
+        ObservationMap all;
+        for (const auto& c : creators) {
+            clock->advance(*gap);
+            Observation o = Observation::make(LiveState::offline, now, 300);
+            o.noLiveShowDetected = true;
+            onResult(c.id, o);
+            all[c.id] = o;
+        }
+        return all;
+    };
 }
 
 class LiveEngineWritesTest : public ::testing::Test {
@@ -63,14 +70,16 @@ public: // the cases' lambdas act on the fixture
     Creator k = creator(Platform::kick, "k");
     Creator w = creator(Platform::whatnot, "w");
     std::vector<std::string> progressFiles; // state.json as each progressive result left it
+    std::shared_ptr<test::VirtualJobClock> jobClock = std::make_shared<test::VirtualJobClock>();
+    std::shared_ptr<double> reportGap = std::make_shared<double>(0); // job time between page results
 
     void open() {
         engine = std::make_unique<LiveEngine>(
             store,
-            LiveEngine::AdapterList{
-                twitch, kick,
-                std::make_shared<FakeProgressiveAdapter>(Platform::whatnot, 120, reportAllOffline)},
-            LiveEngine::Options{[this] { return clock; }, 120});
+            LiveEngine::AdapterList{twitch, kick,
+                                    std::make_shared<FakeProgressiveAdapter>(
+                                        Platform::whatnot, 120, reportAllOffline(jobClock, reportGap))},
+            LiveEngine::Options{[this] { return clock; }, 120, jobClock});
     }
     // One turn of the model's loop at `seconds`: heartbeat, then an unforced pass with progress.
     void heartbeat(double seconds) {
@@ -135,6 +144,49 @@ TEST_F(LiveEngineWritesTest, IdleTurnsWriteStateJsonOncePerHeartbeatAndTrackingJ
     }
 }
 
+// A turn as the model runs it: a heartbeat unless a pass is due, then the pass, which may end in a
+// later second than the turn began. Each turn replaces state.json exactly once.
+TEST_F(LiveEngineWritesTest, ATurnReplacesStateJsonOnceWhetherOrNotAPassIsDue) {
+    struct Case {
+        const char* name;
+        double turnAt;
+        double passEndsAt; // "the current moment" when the pass finishes
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {"first turn, every platform due", 0, 0, true},
+        {"due pass ending a second later", 0, 1, true},
+        {"nothing due", 10, 10, false},
+        {"nothing due, the pass a second later", 10, 11, false},
+        {"nothing due, the pass seconds later", 20, 25, false},
+        {"due again after the interval", 60, 60, true},
+        {"due again, the pass a second later", 60, 61, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = TrackingStore(dir.path() / c.name);
+        open();
+        engine->add(a);
+        engine->add(k);
+        if (c.turnAt > 0) {
+            EXPECT_TRUE(engine->passDue(at(0)));
+            refresh(0);
+        }
+        test::FileReplacements writes(store.stateFile());
+        const TimePoint turn = at(c.turnAt);
+        clock = at(c.passEndsAt);
+        EXPECT_EQ(engine->passDue(turn), c.due);
+        if (!engine->passDue(turn))
+            engine->heartbeat(turn);
+        const int fetches = twitch->fetches();
+        engine->refresh(turn, false, [](const RefreshResult&) {});
+        EXPECT_EQ(twitch->fetches() - fetches, c.due ? 1 : 0);
+        EXPECT_EQ(writes.take(), 1);
+        EXPECT_EQ(decodeSnapshot(readWholeFile(store.stateFile())).generatedAt,
+                  c.due ? at(c.passEndsAt) : at(c.turnAt));
+    }
+}
+
 TEST_F(LiveEngineWritesTest, WhatChangesIsWrittenAtOnceAndOnlyThat) {
     struct Case {
         const char* name;
@@ -179,17 +231,39 @@ TEST_F(LiveEngineWritesTest, WhatChangesIsWrittenAtOnceAndOnlyThat) {
     }
 }
 
+// Page results a second apart each reach state.json as they arrive; results closer together are
+// written together, here by the pass's own write.
 TEST_F(LiveEngineWritesTest, ProgressiveResultsReachStateJsonAsTheyArrive) {
-    open();
-    engine->add(w);
-    const auto w2 = creator(Platform::whatnot, "w2");
-    engine->add(w2);
-    refresh(0);
-    ASSERT_EQ(progressFiles.size(), 2u);
-    const Snapshot first = decodeSnapshot(progressFiles[0]);
-    EXPECT_EQ(first.creators[0].observation.noLiveShowDetected, true);
-    EXPECT_EQ(first.creators[1].observation.message, "Waiting for the first check.");
-    EXPECT_EQ(decodeSnapshot(progressFiles[1]).creators[1].observation.noLiveShowDetected, true);
+    struct Case {
+        const char* name;
+        double gap;
+        size_t progressWrites;
+        int writes; // in all: the pass writes only when it shows more than the last result did
+    };
+    const std::vector<Case> cases = {{"a second apart", 1, 3, 3}, {"all at once", 0, 1, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = TrackingStore(dir.path() / c.name);
+        progressFiles.clear();
+        *reportGap = c.gap;
+        open();
+        const std::vector<Creator> pages = {w, creator(Platform::whatnot, "w2"),
+                                            creator(Platform::whatnot, "w3")};
+        for (const auto& p : pages)
+            engine->add(p);
+        test::FileReplacements writes(store.stateFile());
+        refresh(0);
+        ASSERT_EQ(progressFiles.size(), c.progressWrites);
+        for (size_t i = 0; i < progressFiles.size(); ++i) {
+            const Snapshot shown = decodeSnapshot(progressFiles[i]);
+            for (size_t k = 0; k < pages.size(); ++k)
+                EXPECT_EQ(shown.creators[k].observation.message == "Waiting for the first check.", k > i)
+                    << i << " " << k;
+        }
+        EXPECT_EQ(writes.take(), c.writes);
+        for (const auto& entry : decodeSnapshot(readWholeFile(store.stateFile())).creators)
+            EXPECT_EQ(entry.observation.noLiveShowDetected, true);
+    }
 }
 
 TEST_F(LiveEngineWritesTest, AgedResultsAndPlaceholdersAreNeverShownStale) {
