@@ -1,11 +1,13 @@
 // The tray application's entry: no main window; closing windows never quits it. No display name
 // is set: Qt would append it to every window title.
+#include "SkyvaneApp/Shell/DisplayConnection.h"
 #include "SkyvaneApp/Shell/LaunchDelegate.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    skyvane::prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyvane"));
     QApplication::setOrganizationName(QStringLiteral("Mossgate Applications"));

@@ -8,6 +8,7 @@
 #include "SkyvaneApp/AppModel/AppModel.h"
 #include "SkyvaneApp/Credentials/KeychainVault.h"
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
+#include "SkyvaneApp/Shell/DisplayConnection.h"
 #include "SkyvaneApp/Shell/LaunchDelegate.h"
 #include "bench/app-idle/LoopbackTransport.h"
 
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
     }
 
     // As the app's entry does.
+    skyvane::prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyvane"));
     QApplication::setOrganizationName(QStringLiteral("Mossgate Applications"));
