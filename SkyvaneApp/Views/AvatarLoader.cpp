@@ -4,13 +4,17 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QThreadPool>
+#include <algorithm>
 
 namespace skyvane {
 
 namespace {
 
-constexpr int kCachedPictures = 200;
+// In kilobytes: room for a few thousand 44-point pictures at 1x, so a long list does not evict
+// pictures its rows still show and fetch them again.
+constexpr int kCachedKilobytes = 32 * 1024;
 constexpr int kPicturePixels = 88; // 44 points at 2x
 constexpr std::size_t kMaxBytes = 2 * 1024 * 1024;
 constexpr int kMaxSide = 4096; // refuse images that would take far more memory than a face needs
@@ -43,11 +47,30 @@ QImage download(const HTTPTransport& http, const std::string& url, std::stop_tok
                         Qt::SmoothTransformation);
 }
 
+// `image` with its shorter side `side`, drawn as a painter scaling it into the circle would, so the
+// circle shows the same pixels as when it scaled the larger picture itself.
+QImage shownAt(const QImage& image, int side) {
+    const QSize size = image.size().scaled(side, side, Qt::KeepAspectRatioByExpanding);
+    if (size == image.size())
+        return image;
+    QImage shown(size, QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter painter(&shown);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRect(QPoint(0, 0), size), image);
+    return shown;
+}
+
+int kilobytes(const QPixmap& picture) {
+    return std::max(1, static_cast<int>(qint64(picture.width()) * picture.height() * 4 / 1024));
+}
+
 } // namespace
 
 AvatarLoader::AvatarLoader(std::shared_ptr<const HTTPTransport> http, Executor run, QObject* parent)
     : QObject(parent), m_http(http ? std::move(http) : std::make_shared<CurlTransport>()),
-      m_run(std::move(run)), m_cache(kCachedPictures) {
+      m_run(std::move(run)), m_cache(kCachedKilobytes) {
     if (!m_run) {
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(3);
@@ -66,22 +89,30 @@ bool AvatarLoader::loadable(const QString& url) {
     return colon > 0 && QStringView(url).left(colon) == u"https";
 }
 
-QPixmap AvatarLoader::picture(const QString& url) {
-    if (!loadable(url))
+QString AvatarLoader::key(const QString& url, int side) {
+    return QString::number(side) + u' ' + url;
+}
+
+QPixmap AvatarLoader::picture(const QString& url, int side, qreal ratio) {
+    if (!loadable(url) || side <= 0)
         return {};
-    if (const QPixmap* cached = m_cache.object(url))
+    if (const QPixmap* cached = m_cache.object(key(url, side)))
         return *cached;
-    if (m_loading.contains(url))
+    if (const auto loading = m_loading.find(url); loading != m_loading.end()) {
+        if (std::none_of(loading->cbegin(), loading->cend(),
+                         [side](const Shown& s) { return s.side == side; }))
+            loading->append({side, ratio});
         return {};
+    }
     const auto failed = m_failedAt.constFind(url);
     if (failed != m_failedAt.cend() && std::chrono::steady_clock::now() - *failed < kRetryAfter)
         return {};
+    m_loading.insert(url, {{side, ratio}});
     start(url);
     return {};
 }
 
 void AvatarLoader::start(const QString& url) {
-    m_loading.insert(url);
     m_failedAt.remove(url);
     m_run([this, http = m_http, stop = m_stop.get_token(), url] {
         QImage image = download(*http, url.toStdString(), stop);
@@ -91,12 +122,17 @@ void AvatarLoader::start(const QString& url) {
 }
 
 void AvatarLoader::finish(const QString& url, const QImage& image) {
-    m_loading.remove(url);
+    const QList<Shown> sizes = m_loading.take(url);
     if (image.isNull()) {
         m_failedAt.insert(url, std::chrono::steady_clock::now());
         return;
     }
-    m_cache.insert(url, new QPixmap(QPixmap::fromImage(image)));
+    // Only the sizes shown are kept; the downloaded picture is dropped.
+    for (const Shown& shown : sizes) {
+        auto* picture = new QPixmap(QPixmap::fromImage(shownAt(image, shown.side)));
+        picture->setDevicePixelRatio(shown.ratio);
+        m_cache.insert(key(url, shown.side), picture, kilobytes(*picture));
+    }
     emit loaded(url);
 }
 
