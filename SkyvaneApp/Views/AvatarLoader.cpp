@@ -49,6 +49,7 @@ QImage download(const HTTPTransport& http, const std::string& url, std::stop_tok
 
 // `image` with its shorter side `side`, drawn as a painter scaling it into the circle would, so the
 // circle shows the same pixels as when it scaled the larger picture itself.
+// Any thread.
 QImage shownAt(const QImage& image, int side) {
     const QSize size = image.size().scaled(side, side, Qt::KeepAspectRatioByExpanding);
     if (size == image.size())
@@ -112,27 +113,38 @@ QPixmap AvatarLoader::picture(const QString& url, int side, qreal ratio) {
     return {};
 }
 
+// Downloads `url` for the first size asked for. The picture is brought to the shown size on the
+// download's thread, so results waiting for the GUI thread are small.
 void AvatarLoader::start(const QString& url) {
     m_failedAt.remove(url);
-    m_run([this, http = m_http, stop = m_stop.get_token(), url] {
+    const Shown shown = m_loading.value(url).constFirst();
+    m_run([this, http = m_http, stop = m_stop.get_token(), url, shown] {
         QImage image = download(*http, url.toStdString(), stop);
+        if (!image.isNull())
+            image = shownAt(image, shown.side);
         QMetaObject::invokeMethod(
-            this, [this, url, image] { finish(url, image); }, Qt::QueuedConnection);
+            this,
+            [this, url, shown, image = std::move(image)]() mutable { finish(url, shown, std::move(image)); },
+            Qt::QueuedConnection);
     });
 }
 
-void AvatarLoader::finish(const QString& url, const QImage& image) {
-    const QList<Shown> sizes = m_loading.take(url);
+void AvatarLoader::finish(const QString& url, Shown shown, QImage image) {
     if (image.isNull()) {
+        m_loading.remove(url);
         m_failedAt.insert(url, std::chrono::steady_clock::now());
         return;
     }
-    // Only the sizes shown are kept; the downloaded picture is dropped.
-    for (const Shown& shown : sizes) {
-        auto* picture = new QPixmap(QPixmap::fromImage(shownAt(image, shown.side)));
-        picture->setDevicePixelRatio(shown.ratio);
-        m_cache.insert(key(url, shown.side), picture, kilobytes(*picture));
-    }
+    auto* picture = new QPixmap(QPixmap::fromImage(std::move(image)));
+    picture->setDevicePixelRatio(shown.ratio);
+    m_cache.insert(key(url, shown.side), picture, kilobytes(*picture));
+    // Another size asked for meanwhile (a screen of another pixel ratio) is fetched next.
+    auto loading = m_loading.find(url);
+    loading->removeFirst();
+    if (loading->isEmpty())
+        m_loading.erase(loading);
+    else
+        start(url);
     emit loaded(url);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QCache>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -48,7 +49,7 @@ private:
         qreal ratio;
     };
     void start(const QString& url);
-    void finish(const QString& url, const QImage& image);
+    void finish(const QString& url, Shown shown, QImage image);
     static QString key(const QString& url, int side);
 
     std::shared_ptr<const HTTPTransport> m_http;
@@ -56,7 +57,7 @@ private:
     std::unique_ptr<QThreadPool> m_pool;
     std::stop_source m_stop;
     QCache<QString, QPixmap> m_cache;
-    QHash<QString, QList<Shown>> m_loading; // the sizes asked for while a download is under way
+    QHash<QString, QList<Shown>> m_loading; // the sizes asked for, the one under way first
     QHash<QString, std::chrono::steady_clock::time_point> m_failedAt;
 };
 
