@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
+#include <QtMath>
 
 namespace skyvane {
 
@@ -17,13 +18,17 @@ AvatarView::AvatarView(AvatarLoader& loader, const QString& url, const QString& 
     setAttribute(Qt::WA_TransparentForMouseEvents); // clicks belong to the row
     if (url.isEmpty())
         return;
-    m_picture = loader.picture(url);
+    m_picture = loader.picture(url, pictureSide(), devicePixelRatioF());
     connect(&loader, &AvatarLoader::loaded, this, [this, &loader](const QString& done) {
         if (done != m_url)
             return;
-        m_picture = loader.picture(done);
+        m_picture = loader.picture(done, pictureSide(), devicePixelRatioF());
         update();
     });
+}
+
+int AvatarView::pictureSide() const {
+    return qCeil(width() * devicePixelRatioF());
 }
 
 QString AvatarView::initial(const QString& name) {
@@ -43,7 +48,8 @@ void AvatarView::paintEvent(QPaintEvent*) {
     painter.setClipPath(circle);
     if (!m_picture.isNull()) {
         // Fill the square, keeping the aspect ratio; the circle crops what overflows.
-        const QSize scaled = m_picture.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QSize scaled =
+            m_picture.deviceIndependentSize().toSize().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         const QRect target(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled);
         painter.drawPixmap(target, m_picture);
         return;

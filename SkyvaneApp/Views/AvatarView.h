@@ -21,11 +21,14 @@ public:
     static QString initial(const QString& name);
     bool showsPicture() const { return !m_picture.isNull(); }
     QString initialShown() const { return m_initial; }
+    const QPixmap& picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int pictureSide() const; // in device pixels
+
     QString m_url;
     QString m_initial;
     QPixmap m_picture;

@@ -11,6 +11,7 @@
 #include "SkyvaneApp/Views/FallbackAvatar.h"
 #include "SkyvaneApp/Views/MossgateCredit.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
+#include "SkyvaneApp/Views/RowDivider.h"
 #include "SkyvaneApp/Views/Symbols.h"
 #include "SkyvaneApp/Views/TrackerSource.h"
 
@@ -329,8 +330,7 @@ void TrackerView::showRows(const std::vector<CreatorSnapshot>& entries) {
             shown.row->setEntry(entry);
         } else {
             shown.row = makeRow(entry);
-            shown.divider = new QWidget(m_rowsContent);
-            row(shown.divider, 76, 0, 0, 0)->addWidget(divider(shown.divider));
+            shown.divider = new RowDivider(76, PopoverStyle::tertiary(*m_rowsContent), m_rowsContent);
             sameOrder = false;
         }
         if (sameOrder && m_rows[rows.size()].row != shown.row)

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace skyvane::test {
 namespace {
@@ -213,6 +214,27 @@ TEST_F(CreatorRowTest, HttpsAvatarReplacesThePlaceholderOnceLoaded) {
     drainEvents();
     EXPECT_TRUE(avatar->showsPicture());
     EXPECT_EQ(http->urls(), std::vector<std::string>{"https://cdn.example/a.png"});
+}
+
+// Rows with the same link show one picture, downloaded once and kept at the circle's size.
+TEST_F(CreatorRowTest, RowsWithTheSameLinkShareOnePictureAtTheShownSize) {
+    std::vector<std::unique_ptr<CreatorRow>> rows;
+    for (const char* name : {"ada", "bea", "cy"}) {
+        CreatorSnapshot e = entry(name, Platform::twitch, LiveState::live);
+        e.observation.avatarURL = "https://cdn.example/same.png";
+        rows.push_back(row(e));
+    }
+    drainEvents();
+    std::set<qint64> pictures;
+    for (const auto& r : rows) {
+        const AvatarView* avatar = r->findChild<AvatarView*>("avatar");
+        ASSERT_TRUE(avatar->showsPicture());
+        EXPECT_EQ(avatar->picture().deviceIndependentSize(), QSizeF(avatar->size()));
+        EXPECT_EQ(avatar->picture().size(), avatar->size() * avatar->devicePixelRatioF());
+        pictures.insert(avatar->picture().cacheKey());
+    }
+    EXPECT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(http->urls(), std::vector<std::string>{"https://cdn.example/same.png"});
 }
 
 } // namespace
