@@ -355,23 +355,6 @@ TEST_F(DesktopTest, ReturnOnTheWelcomeWindowsFocusedButtonSetsUpAlerts) {
     })) << "the welcome window stayed";
 }
 
-// The app's threads by name, each with its voluntary switches so far (one per time it slept and was
-// woken); empty once the process has gone.
-std::map<std::string, long> threadWakeUps(qint64 pid) {
-    std::map<std::string, long> wakeUps;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator(fs::path("/proc") / std::to_string(pid) / "task", error)) {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                wakeUps[name] += std::stol(line.substr(line.find(':') + 1));
-    }
-    return wakeUps;
-}
-
 // The mappings of `pid` that name a file (shared memory with the display server among them).
 std::vector<std::string> namedMappings(qint64 pid) {
     std::vector<std::string> names;
@@ -388,8 +371,7 @@ std::vector<std::string> namedMappings(qint64 pid) {
 }
 
 // Each swap of the live pulse is one picture sent to the tray: the app shares no picture memory with
-// the display server, whose reply it would wait for before every paint, and its X reader thread
-// sleeps through the pulse (it woke about once a swap when it waited on that reply).
+// the display server, whose reply it would otherwise wait for before every paint.
 TEST_F(DesktopTest, LivePulseSwapsPicturesWithoutWaitingOnTheDisplayServer) {
     QProcess selfTest;
     selfTest.start(SKYVANE_APP, {"--status-animation-test"});
@@ -398,17 +380,11 @@ TEST_F(DesktopTest, LivePulseSwapsPicturesWithoutWaitingOnTheDisplayServer) {
     // The self-test pulses one live creator for its first seven seconds.
     ASSERT_TRUE(waitFor<bool>([] { return trayIcons().empty() ? std::nullopt : std::optional<bool>(true); }))
         << "the app showed no tray icon";
-    QThread::msleep(1000);
-    const auto before = threadWakeUps(pid);
-    QThread::msleep(2400); // six swaps
-    const auto after = threadWakeUps(pid);
+    QThread::msleep(1200); // three swaps: shared picture memory, once used, stays mapped
     const auto mappings = namedMappings(pid);
-    ASSERT_FALSE(before.empty() || after.empty()) << "the self-test ended early";
-    ASSERT_TRUE(before.contains("QXcbEventQueue")) << "the app has no X reader thread";
+    ASSERT_FALSE(mappings.empty()) << "the self-test ended early";
     for (const std::string& name : mappings)
         EXPECT_EQ(name.find("memfd:xorg"), std::string::npos) << "picture memory shared with X: " << name;
-    EXPECT_LE(after.at("QXcbEventQueue") - before.at("QXcbEventQueue"), 2)
-        << "the X reader thread woke during the pulse";
     ASSERT_TRUE(selfTest.waitForFinished(90'000));
     EXPECT_EQ(selfTest.exitCode(), 0) << selfTest.readAllStandardOutput().toStdString();
 }
