@@ -3,6 +3,7 @@
 #include "SkyvaneCore/engine/LiveEngine.h"
 #include "SkyvaneCore/engine/ProgressivePlatformAdapter.h"
 #include "SkyvaneCore/model/ModelJson.h"
+#include "tests/support/FakeAdapter.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -212,27 +213,21 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 // A page pass over n Whatnot creators whose results arrive one after another as fast as the
 // adapter can report them; per result (the time of the pass divided by n).
-class PageAdapter : public ProgressivePlatformAdapter {
-public:
-    Platform platform() const override { return Platform::whatnot; }
-    double interval() const override { return 120; }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now,
-                         std::stop_token stop) const override {
-        return fetch(
-            creators, now, [](const Uuid&, const Observation&) {}, stop);
-    }
-    ObservationMap fetch(const std::vector<Creator>& creators, TimePoint now, const ResultCallback& onResult,
-                         std::stop_token) const override {
-        ObservationMap out;
-        for (const auto& c : creators) {
-            Observation o = Observation::make(LiveState::offline, now, 180);
-            o.noLiveShowDetected = true;
-            onResult(c.id, o);
-            out.emplace(c.id, std::move(o));
-        }
-        return out;
-    }
-};
+std::shared_ptr<ProgressivePlatformAdapter> pageAdapter() {
+    return std::make_shared<test::FakeProgressiveAdapter>(
+        Platform::whatnot, 120,
+        [](const std::vector<Creator>& creators, TimePoint now,
+           const ProgressivePlatformAdapter::ResultCallback& onResult, std::stop_token) {
+            ObservationMap out;
+            for (const auto& c : creators) {
+                Observation o = Observation::make(LiveState::offline, now, 180);
+                o.noLiveShowDetected = true;
+                onResult(c.id, o);
+                out.emplace(c.id, std::move(o));
+            }
+            return out;
+        });
+}
 
 void BM_PageResult(benchmark::State& state) {
     const auto n = static_cast<size_t>(state.range(0));
@@ -248,7 +243,7 @@ void BM_PageResult(benchmark::State& state) {
         saved.creators.push_back(std::move(c));
     }
     store.save(saved);
-    LiveEngine engine(store, {std::make_shared<PageAdapter>()});
+    LiveEngine engine(store, {pageAdapter()});
     std::size_t published = 0;
     const LiveEngine::ProgressCallback onProgress = [&](const RefreshResult& r) {
         published += r.snapshot.creators.size() > 0;

@@ -1,9 +1,10 @@
 #include "SkyvaneApp/Desktop/InstalledIcon.h"
 
+#include "SkyvaneShared/Xdg/XdgDataFolders.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace skyvane {
 
@@ -35,8 +36,7 @@ QString InstalledIcon::find(const QString& binaryDir, const QStringList& dataDir
 }
 
 QString InstalledIcon::find() {
-    return find(QCoreApplication::applicationDirPath(),
-                QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation));
+    return find(QCoreApplication::applicationDirPath(), xdgDataFolders());
 }
 
 } // namespace skyvane
