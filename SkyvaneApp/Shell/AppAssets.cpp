@@ -11,13 +11,20 @@ namespace skyvane {
 namespace {
 
 // Draws the picture from its file each time a size is asked for and keeps nothing: the application
-// icon alone would hold 5 MB of pixels for windows a tray app seldom shows.
+// icon alone would hold 1.4 MB of pixels for windows a tray app seldom shows. A picture drawn in
+// several sizes is read from the smallest file at least as large as asked, else the largest.
 class AssetIconEngine : public QIconEngine {
 public:
-    AssetIconEngine(QString file, int points) : m_file(std::move(file)), m_points(points) {}
+    struct File {
+        int side; // pixels; 0 for one file drawn at any size
+        QString path;
+    };
+
+    AssetIconEngine(QList<File> files, QList<QSize> sizes)
+        : m_files(std::move(files)), m_sizes(std::move(sizes)) {}
 
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
-        QImageReader reader(m_file);
+        QImageReader reader(fileFor(size));
         reader.setScaledSize(size);
         QImage image = reader.read();
         if (image.isNull()) {
@@ -35,17 +42,22 @@ public:
         painter->drawPixmap(rect, drawn);
     }
 
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
-        return {QSize(m_points, m_points), QSize(2 * m_points, 2 * m_points)};
-    }
-
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return m_sizes; }
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
-    QIconEngine* clone() const override { return new AssetIconEngine(m_file, m_points); }
+    QIconEngine* clone() const override { return new AssetIconEngine(m_files, m_sizes); }
     QString key() const override { return QStringLiteral("AssetIconEngine"); }
 
 private:
-    QString m_file;
-    int m_points;
+    QString fileFor(const QSize& size) const {
+        const int side = qMax(size.width(), size.height());
+        for (const File& file : m_files)
+            if (file.side == 0 || file.side >= side)
+                return file.path;
+        return m_files.isEmpty() ? QString() : m_files.last().path;
+    }
+
+    QList<File> m_files; // by side, smallest first
+    QList<QSize> m_sizes;
 };
 
 } // namespace
@@ -64,15 +76,20 @@ const QList<int>& AppAssets::applicationIconSizes() {
 }
 
 QIcon AppAssets::applicationIcon() {
-    QIcon icon;
-    for (int size : applicationIconSizes())
-        icon.addFile(QStringLiteral(":/hicolor/%1x%1/apps/com.mossgateapplications.skyvane.png").arg(size),
-                     QSize(size, size));
-    return icon;
+    QList<AssetIconEngine::File> files;
+    QList<QSize> sizes;
+    for (int size : applicationIconSizes()) {
+        files.push_back(
+            {size, QStringLiteral(":/hicolor/%1x%1/apps/com.mossgateapplications.skyvane.png").arg(size)});
+        sizes.push_back(QSize(size, size));
+    }
+    return QIcon(new AssetIconEngine(std::move(files), std::move(sizes)));
 }
 
 QIcon AppAssets::image(const QString& name, int size) {
-    QIcon icon(new AssetIconEngine(path(name + QStringLiteral(".png")), qMax(size, 1)));
+    const int points = qMax(size, 1);
+    QIcon icon(new AssetIconEngine({{0, path(name + QStringLiteral(".png"))}},
+                                   {QSize(points, points), QSize(2 * points, 2 * points)}));
     icon.setIsMask(name.startsWith(QStringLiteral("MenuBar/")));
     return icon;
 }

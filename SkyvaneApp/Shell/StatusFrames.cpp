@@ -171,23 +171,22 @@ QImage StatusFrames::glyph() {
     return AppAssets::original(QStringLiteral("MenuBar/status"));
 }
 
-QIcon StatusFrames::idle() {
-    return idle(glyph());
+namespace {
+
+// Where a frame's glyph comes from when a size is first drawn: the built-in picture is read again
+// then rather than kept, since the tray asks for a size or two once.
+using GlyphSource = std::function<QImage()>;
+
+QIcon idleFrom(GlyphSource glyph) {
+    return atEverySize(
+        true, [glyph = std::move(glyph)](int pixels, int) { return inTrayColour(shapeAt(glyph(), pixels)); });
 }
 
-QIcon StatusFrames::idle(const QImage& glyph) {
-    return atEverySize(true, [glyph](int pixels, int) { return inTrayColour(shapeAt(glyph, pixels)); });
-}
-
-QList<QIcon> StatusFrames::make(bool checking) {
-    return make(checking, glyph(), readOpacities(checking));
-}
-
-QList<QIcon> StatusFrames::make(bool checking, const QImage& glyph, const std::vector<double>& opacities) {
+QList<QIcon> framesFrom(bool checking, const GlyphSource& glyph, const std::vector<double>& opacities) {
     QList<QIcon> frames;
     for (double opacity : opacities) {
         frames.push_back(atEverySize(checking, [glyph, opacity, checking](int pixels, int) {
-            const QImage shape = shapeAt(glyph, pixels);
+            const QImage shape = shapeAt(glyph(), pixels);
             QImage frame = blank(pixels);
             QPainter p(&frame);
             p.setOpacity(std::clamp(opacity, 0.4, 1.0));
@@ -201,6 +200,25 @@ QList<QIcon> StatusFrames::make(bool checking, const QImage& glyph, const std::v
         }));
     }
     return frames;
+}
+
+} // namespace
+
+QIcon StatusFrames::idle() {
+    return idleFrom(&StatusFrames::glyph);
+}
+
+QIcon StatusFrames::idle(const QImage& glyph) {
+    return idleFrom([glyph] { return glyph; });
+}
+
+QList<QIcon> StatusFrames::make(bool checking) {
+    return framesFrom(checking, &StatusFrames::glyph, readOpacities(checking));
+}
+
+QList<QIcon> StatusFrames::make(bool checking, const QImage& glyph, const std::vector<double>& opacities) {
+    return framesFrom(
+        checking, [glyph] { return glyph; }, opacities);
 }
 
 QString StatusFrames::countText(int count) {

@@ -2,11 +2,13 @@
 // is set: Qt would append it to every window title.
 #include "SkyvaneApp/Shell/DisplayConnection.h"
 #include "SkyvaneApp/Shell/LaunchDelegate.h"
+#include "SkyvaneApp/Shell/ProcessHeap.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char** argv) {
+    skyvane::tuneProcessHeap();
     skyvane::prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyvane"));

@@ -10,6 +10,7 @@
 #include "SkyvaneApp/Desktop/LibsecretStore.h"
 #include "SkyvaneApp/Shell/DisplayConnection.h"
 #include "SkyvaneApp/Shell/LaunchDelegate.h"
+#include "SkyvaneApp/Shell/ProcessHeap.h"
 #include "bench/app-idle/LoopbackTransport.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     }
 
     // As the app's entry does.
+    skyvane::tuneProcessHeap();
     skyvane::prepareDisplayConnection();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Skyvane"));

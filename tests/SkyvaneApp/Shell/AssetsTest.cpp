@@ -57,15 +57,22 @@ TEST(AppAssets, BuiltInPicturesLoadAtTheAskedSize) {
     }
 }
 
+// Each usual size is its own drawn file, read when asked for.
 TEST(AppAssets, WindowIconIsDrawnForEveryUsualSize) {
     const QIcon icon = AppAssets::applicationIcon();
+    const auto file = [](int side) {
+        return QImage(QStringLiteral(":/hicolor/%1x%1/apps/com.mossgateapplications.skyvane.png").arg(side))
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
         SCOPED_TRACE(size);
         EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
         const QPixmap pixmap = icon.pixmap(QSize(size, size), 1.0);
         EXPECT_EQ(pixmap.size(), QSize(size, size));
         EXPECT_FALSE(transparent(pixmap.toImage()));
+        EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), file(size));
     }
+    EXPECT_EQ(icon.pixmap(QSize(40, 40), 1.0).size(), QSize(40, 40));
 }
 
 // The white initial drawn over the fallback picture reads (contrast 4.5:1, what text needs) on every
