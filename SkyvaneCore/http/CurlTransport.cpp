@@ -69,6 +69,30 @@ void initialiseCurl() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// One easy handle per thread, its options cleared after each request. Between requests it keeps
+// its open connections, TLS sessions, name lookups and certificate store: a pass over a hundred
+// Pages on one host then opens one connection and reads the system's certificates once, instead
+// of a connection, a TLS handshake and a certificate read per request.
+class ThreadHandle {
+public:
+    ThreadHandle() {
+        thread_local std::unique_ptr<CURL, EasyDeleter> handle;
+        if (!handle)
+            handle.reset(curl_easy_init());
+        m_easy = handle.get();
+    }
+    ~ThreadHandle() {
+        if (m_easy)
+            curl_easy_reset(m_easy); // no option left pointing at this request's buffers
+    }
+    ThreadHandle(const ThreadHandle&) = delete;
+    ThreadHandle& operator=(const ThreadHandle&) = delete;
+    CURL* get() const { return m_easy; }
+
+private:
+    CURL* m_easy = nullptr;
+};
+
 } // namespace
 
 CurlTransport::CurlTransport() = default;
@@ -77,10 +101,10 @@ HTTPReply CurlTransport::send(const HTTPRequest& request, std::stop_token stop) 
     if (stop.stop_requested())
         throw TransportError(TransportError::Kind::cancelled, "The check was cancelled.");
     initialiseCurl();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy)
-        throw TransportError(TransportError::Kind::failed, "Could not start a network request.");
+    const ThreadHandle easy;
     CURL* c = easy.get();
+    if (!c)
+        throw TransportError(TransportError::Kind::failed, "Could not start a network request.");
 
     Transfer t;
     t.maxBytes = request.maxBodyBytes;

@@ -4,9 +4,10 @@
 
 namespace skyvane {
 
-// The system's transport: one libcurl easy handle per request, peer and host verification on,
-// redirects followed (never from https to http), the request's timeout for the whole transfer,
-// the body capped at the request's maxBodyBytes. A stop request aborts the transfer within ~100 ms.
+// The system's transport: libcurl, one easy handle per thread that keeps its connections open
+// between requests; peer and host verification on, redirects followed (never from https to http),
+// the request's timeout for the whole transfer, the body capped at the request's maxBodyBytes.
+// A stop request aborts the transfer within ~100 ms. Safe to call from several threads at once.
 class CurlTransport : public HTTPTransport {
 public:
     CurlTransport();

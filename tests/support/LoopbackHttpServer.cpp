@@ -1,5 +1,6 @@
 #include "tests/support/LoopbackHttpServer.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -50,7 +51,8 @@ void sendAll(int fd, const std::string& data) {
 
 } // namespace
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler)) {
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, Connections connections)
+    : m_handler(std::move(handler)), m_keep(connections) {
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -85,6 +87,11 @@ std::string LoopbackHttpServer::url(const std::string& path) const {
     return "http://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
+int LoopbackHttpServer::connectionsAccepted() const {
+    std::lock_guard lock(m_mutex);
+    return m_accepted;
+}
+
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const {
     std::lock_guard lock(m_mutex);
     return m_requests;
@@ -99,6 +106,7 @@ void LoopbackHttpServer::acceptLoop() {
         if (fd < 0)
             continue;
         std::lock_guard lock(m_mutex);
+        ++m_accepted;
         m_openFds.push_back(fd);
         m_connections.emplace_back([this, fd] { serve(fd); });
     }
@@ -107,15 +115,17 @@ void LoopbackHttpServer::acceptLoop() {
 void LoopbackHttpServer::serve(int fd) {
     std::string data;
     char buf[8192];
-    size_t headerEnd = std::string::npos;
-    while (headerEnd == std::string::npos) {
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0)
+    for (bool more = true; more && !m_stopping;) {
+        size_t headerEnd = data.find("\r\n\r\n");
+        while (headerEnd == std::string::npos) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            data.append(buf, static_cast<size_t>(n));
+            headerEnd = data.find("\r\n\r\n");
+        }
+        if (headerEnd == std::string::npos)
             break;
-        data.append(buf, static_cast<size_t>(n));
-        headerEnd = data.find("\r\n\r\n");
-    }
-    if (headerEnd != std::string::npos) {
         Request req;
         const std::string head = data.substr(0, headerEnd);
         size_t lineEnd = head.find("\r\n");
@@ -145,13 +155,15 @@ void LoopbackHttpServer::serve(int fd) {
         size_t length = 0;
         if (auto it = req.headers.find("content-length"); it != req.headers.end())
             length = std::stoul(it->second);
-        req.body = data.substr(headerEnd + 4);
-        while (req.body.size() < length) {
+        data.erase(0, headerEnd + 4);
+        while (data.size() < length) {
             const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
             if (n <= 0)
                 break;
-            req.body.append(buf, static_cast<size_t>(n));
+            data.append(buf, static_cast<size_t>(n));
         }
+        req.body = data.substr(0, length);
+        data.erase(0, std::min(length, data.size()));
         {
             std::lock_guard lock(m_mutex);
             m_requests.push_back(req);
@@ -159,24 +171,25 @@ void LoopbackHttpServer::serve(int fd) {
         Response resp = m_handler(req);
         for (int waited = 0; waited < resp.delayMs && !m_stopping; waited += 10)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!m_stopping) {
-            std::string out =
-                "HTTP/1.1 " + std::to_string(resp.status) + " " + reasonPhrase(resp.status) + "\r\n";
-            bool hasLength = false;
-            for (const auto& [name, value] : resp.headers) {
-                out += name + ": " + value + "\r\n";
-                // A handler that frames the body itself (its own length, or chunked) gets no second length.
-                if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
-                    strcasecmp(name.c_str(), "Transfer-Encoding") == 0)
-                    hasLength = true;
-            }
-            if (!hasLength)
-                out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
-            out += "Connection: close\r\n\r\n";
-            if (req.method != "HEAD")
-                out += resp.body;
-            sendAll(fd, out);
+        if (m_stopping)
+            break;
+        std::string out =
+            "HTTP/1.1 " + std::to_string(resp.status) + " " + reasonPhrase(resp.status) + "\r\n";
+        bool hasLength = false;
+        for (const auto& [name, value] : resp.headers) {
+            out += name + ": " + value + "\r\n";
+            // A handler that frames the body itself (its own length, or chunked) gets no second length.
+            if (strcasecmp(name.c_str(), "Content-Length") == 0 ||
+                strcasecmp(name.c_str(), "Transfer-Encoding") == 0)
+                hasLength = true;
         }
+        if (!hasLength)
+            out += "Content-Length: " + std::to_string(resp.body.size()) + "\r\n";
+        more = m_keep == Connections::keepOpen && !resp.dropConnection;
+        out += m_keep == Connections::keepOpen ? "\r\n" : "Connection: close\r\n\r\n";
+        if (req.method != "HEAD")
+            out += resp.body;
+        sendAll(fd, out);
     }
     std::lock_guard lock(m_mutex);
     std::erase(m_openFds, fd);

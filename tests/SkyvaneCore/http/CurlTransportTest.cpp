@@ -5,6 +5,7 @@
 #include "tests/support/LoopbackHttpServer.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -198,6 +199,39 @@ TEST(CurlTransport, BodyOverTheCapIsAnInvalidResponse) {
             EXPECT_EQ(e.kind(), AdapterError::Kind::invalidResponse);
         }
     }
+}
+
+// A pass sends one request after another to the same host: they share one connection, from each
+// thread its own, and a connection the server dropped while idle is replaced without an error.
+TEST(CurlTransport, RequestsInTurnShareAConnectionAndADroppedOneIsReplaced) {
+    LoopbackHttpServer server(
+        [&](const LoopbackHttpServer::Request& r) {
+            LoopbackHttpServer::Response response{200, {}, r.target};
+            response.dropConnection = r.target == "/last";
+            return response;
+        },
+        LoopbackHttpServer::Connections::keepOpen);
+    const CurlTransport transport;
+    for (const char* path : {"/1", "/2", "/3"})
+        EXPECT_EQ(transport.send(get(server.url(path))).data, path);
+    EXPECT_EQ(server.connectionsAccepted(), 1);
+
+    std::vector<std::thread> threads;
+    std::atomic<int> failures = 0;
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5; ++i)
+                if (transport.send(get(server.url("/t"))).data != "/t")
+                    ++failures;
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(server.connectionsAccepted(), 4);
+
+    EXPECT_EQ(transport.send(get(server.url("/last"))).data, "/last");
+    EXPECT_EQ(transport.send(get(server.url("/after"))).data, "/after");
+    EXPECT_EQ(server.connectionsAccepted(), 5);
 }
 
 TEST(CurlTransport, RefusedConnectionFails) {
