@@ -32,16 +32,21 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 QStringList ElidedLabel::lines(int width) const {
-    if (width <= 0 || m_text.isEmpty())
+    return lines(m_text, font(), width, m_maxLines, this);
+}
+
+QStringList ElidedLabel::lines(const QString& text, const QFont& font, int width, int maxLines,
+                               const QPaintDevice* device) {
+    if (width <= 0 || text.isEmpty())
         return {};
-    const QFontMetrics metrics = fontMetrics();
-    QString flat = m_text;
+    const QFontMetrics metrics(font);
+    QString flat = text;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    if (m_maxLines == 1)
+    if (maxLines <= 1)
         return {metrics.elidedText(flat, Qt::ElideRight, width)};
-    QString text = m_text;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font(), this);
+    QString broken = text;
+    broken.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(broken, font, device);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -49,14 +54,14 @@ QStringList ElidedLabel::lines(int width) const {
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        if (shown.size() == m_maxLines - 1) {
+        if (shown.size() == maxLines - 1) {
             // The last line takes the rest of the text, cut with an ellipsis when it is longer.
-            QString rest = text.mid(line.textStart());
+            QString rest = broken.mid(line.textStart());
             rest.replace(QChar::LineSeparator, QLatin1Char(' '));
             shown << metrics.elidedText(withoutTrailingSpace(rest), Qt::ElideRight, width);
             break;
         }
-        shown << withoutTrailingSpace(text.mid(line.textStart(), line.textLength()));
+        shown << withoutTrailingSpace(broken.mid(line.textStart(), line.textLength()));
     }
     layout.endLayout();
     return shown;

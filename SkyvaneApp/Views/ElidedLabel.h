@@ -4,6 +4,9 @@
 #include <QStringList>
 #include <QWidget>
 
+class QFont;
+class QPaintDevice;
+
 namespace skyvane {
 
 // Plain text on at most `maxLines` lines, broken between words; when it does not fit, the last
@@ -18,6 +21,10 @@ public:
     void setText(const QString& text);
     // The lines shown at `width` pixels.
     QStringList lines(int width) const;
+    // The lines `text` takes in `font` at `width` pixels, at most `maxLines`, cut as the label
+    // cuts them; for widgets that draw such a text themselves. `device`: the one it is drawn on.
+    static QStringList lines(const QString& text, const QFont& font, int width, int maxLines,
+                             const QPaintDevice* device = nullptr);
 
     bool hasHeightForWidth() const override { return m_maxLines > 1; }
     int heightForWidth(int width) const override;

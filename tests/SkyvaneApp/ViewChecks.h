@@ -1,9 +1,11 @@
 #pragma once
 
+#include "SkyvaneApp/Views/CreatorRow.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
 #include "tests/SkyvaneApp/ColorContrast.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QIcon>
 #include <QImage>
 #include <QLabel>
@@ -16,11 +18,48 @@
 
 namespace skyvane::test {
 
+// The texts a creator row draws that do not fit where it draws them: a line kept whole narrower
+// than its text, a line wider than its room, a line outside the row. The title and the detail end
+// in "…" by design; their lines must still fit.
+inline std::vector<std::string> clippedRowTexts(const CreatorRow& row) {
+    std::vector<std::string> clipped;
+    const CreatorRow::Shown s = row.shown();
+    const auto cut = [&](const CreatorRow::Text& text, bool whole) {
+        if (text.text.isEmpty())
+            return;
+        const QFontMetrics metrics(text.font);
+        bool out = !row.rect().contains(text.box) ||
+                   text.box.height() <
+                       metrics.height() * static_cast<int>(std::max<qsizetype>(text.lines.size(), 1));
+        for (const QString& line : text.lines)
+            out = out || metrics.horizontalAdvance(line) > text.box.width() ||
+                  (whole &&
+                   metrics.boundingRect(QRect(0, 0, 100000, 100000), 0, line).width() > text.box.width());
+        if (whole && text.lines != QStringList{text.text})
+            out = true;
+        if (out)
+            clipped.push_back(text.text.toStdString() + " (drawn in " + std::to_string(text.box.width()) +
+                              "x" + std::to_string(text.box.height()) + " of a row " +
+                              std::to_string(row.width()) + "x" + std::to_string(row.height()) + ")");
+    };
+    cut(s.title, false);
+    cut(s.status, true);
+    cut(s.platform, true);
+    cut(s.detail, false);
+    cut(s.checked, true);
+    return clipped;
+}
+
 // The texts in `root` that are cut off where they are shown: a one-line label narrower than its
-// text, a wrapping label shorter than its lines, a button or check box narrower than its label.
+// text, a wrapping label shorter than its lines, a button or check box narrower than its label,
+// a creator row's line as clippedRowTexts finds it.
 // Hidden widgets don't count; labels that elide with "…" by design are not looked at.
 inline std::vector<std::string> clippedTexts(const QWidget& root) {
     std::vector<std::string> clipped;
+    for (const CreatorRow* row : root.findChildren<CreatorRow*>())
+        if (row->isVisibleTo(&root))
+            for (std::string& text : clippedRowTexts(*row))
+                clipped.push_back(std::move(text));
     for (const QLabel* label : root.findChildren<QLabel*>()) {
         if (!label->isVisibleTo(&root) || label->text().isEmpty() || !label->pixmap().isNull())
             continue;
@@ -96,14 +135,15 @@ inline QColor backgroundOf(const QWidget& widget) {
 }
 
 // The coloured (not grey) texts in `root` that reach less than 4.5:1 against what they are drawn
-// on: labels in their text colour, flat buttons (links) in their button-text colour.
+// on: labels in their text colour, flat buttons (links) in their button-text colour, the lines a
+// creator row draws in theirs.
 inline std::vector<std::string> unreadableColouredTexts(const QWidget& root) {
     std::vector<std::string> found;
-    const auto check = [&](const QWidget& widget, const QString& text, QPalette::ColorRole role) {
+    const auto check = [&](const QWidget& widget, const QString& text, const QColor& colour) {
         if (!widget.isVisibleTo(&root) || text.isEmpty())
             return;
         const QColor background = backgroundOf(widget);
-        const QColor shown = composited(widget.palette().color(role), background);
+        const QColor shown = composited(colour, background);
         if (shown.hsvSaturation() < 80)
             return; // black, white and greys: not a colour the view chose
         const double ratio = contrast(shown, background);
@@ -113,10 +153,15 @@ inline std::vector<std::string> unreadableColouredTexts(const QWidget& root) {
     };
     for (const QLabel* label : root.findChildren<QLabel*>())
         if (label->pixmap().isNull())
-            check(*label, label->text(), label->foregroundRole());
+            check(*label, label->text(), label->palette().color(label->foregroundRole()));
     for (const auto* button : root.findChildren<QPushButton*>())
         if (button->isFlat() && button->styleSheet().isEmpty())
-            check(*button, button->text(), QPalette::ButtonText);
+            check(*button, button->text(), button->palette().color(QPalette::ButtonText));
+    for (const CreatorRow* row : root.findChildren<CreatorRow*>()) {
+        const CreatorRow::Shown s = row->shown();
+        for (const CreatorRow::Text* line : {&s.title, &s.status, &s.platform, &s.detail, &s.checked})
+            check(*row, line->text, line->colour);
+    }
     return found;
 }
 

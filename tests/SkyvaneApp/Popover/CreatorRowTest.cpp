@@ -2,18 +2,42 @@
 
 #include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/AvatarView.h"
-#include "SkyvaneApp/Views/ElidedLabel.h"
 #include "SkyvaneApp/Views/PopoverStyle.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
+#include "tests/SkyvaneApp/ViewChecks.h"
 
 #include <QDateTime>
-#include <QLabel>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLocale>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace skyvane::test {
 namespace {
+
+// Counts the events of one type `watched` receives while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject& watched, QEvent::Type type, int& count)
+        : m_watched(watched), m_type(type), m_count(count) {
+        watched.installEventFilter(this);
+    }
+    ~EventCounter() override { m_watched.removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            ++m_count;
+        return false;
+    }
+
+private:
+    QObject& m_watched;
+    QEvent::Type m_type;
+    int& m_count;
+};
 
 class CreatorRowTest : public ::testing::Test {
 protected:
@@ -26,8 +50,6 @@ protected:
         r->resize(374, r->sizeHint().height());
         return r;
     }
-    static QLabel* label(const CreatorRow& r, const char* name) { return r.findChild<QLabel*>(name); }
-    static ElidedLabel* detail(const CreatorRow& r) { return r.findChild<ElidedLabel*>("detail"); }
 };
 
 struct StatusCase {
@@ -50,15 +72,14 @@ TEST_P(CreatorRowStatus, ShowsLabelColourAndCheckedLine) {
     if (c.noLiveShow)
         e.observation.noLiveShowDetected = true;
     auto r = row(e);
-    QLabel* status = label(*r, "status");
-    ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QString::fromUtf8(c.label));
-    EXPECT_EQ(status->palette().color(QPalette::WindowText) == PopoverStyle::liveRed(), c.red);
-    QLabel* checked = label(*r, "checked");
-    EXPECT_EQ(checked != nullptr, c.checkedLine);
-    if (checked) {
+    const CreatorRow::Shown shown = r->shown();
+    EXPECT_EQ(shown.status.text, QString::fromUtf8(c.label));
+    EXPECT_EQ(shown.status.lines, QStringList{QString::fromUtf8(c.label)});
+    EXPECT_EQ(shown.status.colour == PopoverStyle::liveRed(), c.red);
+    EXPECT_EQ(!shown.checked.text.isEmpty(), c.checkedLine);
+    if (c.checkedLine) {
         const QTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000).toLocalTime().time();
-        EXPECT_EQ(checked->text(), "Checked " + QLocale::c().toString(at, QStringLiteral("HH:mm")));
+        EXPECT_EQ(shown.checked.text, "Checked " + QLocale::c().toString(at, QStringLiteral("HH:mm")));
     }
     QLocale::setDefault(before);
 }
@@ -78,13 +99,15 @@ TEST_F(CreatorRowTest, TitleWinsOverMessageAndNeitherLeavesNoThirdLine) {
     CreatorSnapshot both = entry("Ada", Platform::twitch, LiveState::live);
     both.observation.title = "Opening deals";
     both.observation.message = "Some explanation";
-    EXPECT_EQ(detail(*row(both))->text(), "Opening deals");
+    EXPECT_EQ(row(both)->shown().detail.text, "Opening deals");
 
     CreatorSnapshot onlyMessage = entry("Ada", Platform::twitch, LiveState::error);
     onlyMessage.observation.message = "Twitch is not connected.";
-    EXPECT_EQ(detail(*row(onlyMessage))->text(), "Twitch is not connected.");
+    EXPECT_EQ(row(onlyMessage)->shown().detail.text, "Twitch is not connected.");
 
-    EXPECT_EQ(detail(*row(entry("Ada", Platform::twitch, LiveState::offline))), nullptr);
+    const CreatorRow::Shown neither = row(entry("Ada", Platform::twitch, LiveState::offline))->shown();
+    EXPECT_EQ(neither.detail.text, QString());
+    EXPECT_TRUE(neither.detail.lines.isEmpty());
 }
 
 TEST_F(CreatorRowTest, LongMessageIsCutAfterTwoLines) {
@@ -92,8 +115,9 @@ TEST_F(CreatorRowTest, LongMessageIsCutAfterTwoLines) {
     e.observation.message = std::string(2000, 'w') + " words words words words words words words words words";
     auto r = row(e);
     r->show();
-    ElidedLabel* cut = detail(*r);
-    EXPECT_LE(cut->height(), cut->fontMetrics().lineSpacing() * 2);
+    const CreatorRow::Text cut = r->shown().detail;
+    EXPECT_LE(cut.lines.size(), 2);
+    EXPECT_LE(cut.box.height(), QFontMetrics(cut.font).lineSpacing() * 2);
     EXPECT_LT(r->sizeHint().height(), 200);
 }
 
@@ -119,14 +143,162 @@ TEST_F(CreatorRowTest, LongMessageEndsInAnEllipsisAndShortOnesAreWhole) {
         auto r = row(e);
         r->show();
         drainEvents();
-        const ElidedLabel* shown = detail(*r);
-        const QStringList lines = shown->lines(shown->width());
+        const CreatorRow::Text shown = r->shown().detail;
+        const QFontMetrics metrics(shown.font);
+        const QStringList& lines = shown.lines;
         ASSERT_EQ(lines.size(), c.lines) << lines.join('|').toStdString();
         EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), c.cut) << lines.back().toStdString();
         for (const QString& line : lines)
-            EXPECT_LE(shown->fontMetrics().horizontalAdvance(line), shown->width()) << line.toStdString();
-        EXPECT_GE(shown->height(), shown->fontMetrics().lineSpacing() * c.lines); // every line is drawn whole
-        EXPECT_EQ(shown->accessibleName(), QString::fromUtf8(c.message));         // read out whole
+            EXPECT_LE(metrics.horizontalAdvance(line), shown.box.width()) << line.toStdString();
+        EXPECT_GE(shown.box.height(), metrics.lineSpacing() * c.lines); // every line is drawn whole
+        EXPECT_TRUE(r->rect().contains(shown.box));
+        EXPECT_TRUE(r->accessibleDescription().contains(QString::fromUtf8(c.message))); // read out whole
+    }
+}
+
+// Rows stacked as the popover's list stacks them, in a column `width` wide.
+class RowList {
+public:
+    explicit RowList(int width) {
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(0);
+        m_layout->addStretch(1);
+        m_list.resize(width, 900);
+        m_list.show();
+    }
+    CreatorRow& add(std::unique_ptr<CreatorRow> row) {
+        row->setParent(&m_list);
+        m_layout->insertWidget(m_layout->count() - 1, row.get());
+        row->show();
+        m_layout->activate();
+        return *row.release();
+    }
+    QWidget& widget() { return m_list; }
+
+private:
+    QWidget m_list;
+    QVBoxLayout* m_layout = new QVBoxLayout(&m_list);
+};
+
+// The row is as tall as its lines: each drawn whole inside it, one under the other, centred, and
+// the layout gives it the height it asks for at its width.
+TEST_F(CreatorRowTest, HeightFollowsItsLines) {
+    struct Case {
+        const char* what;
+        LiveState state;
+        const char* message; // nullptr: none
+        int width;
+        int detailLines;
+    };
+    const char* const longMessage =
+        "Available now. Enable live tracking in Settings. Add the creators you want; "
+        "checks work through your list in the background.";
+    const Case cases[] = {
+        {"two lines beside the picture", LiveState::unknown, nullptr, 410, 0},
+        {"checked line, no detail", LiveState::offline, nullptr, 410, 0},
+        {"short detail", LiveState::offline, "Twitch is not connected.", 410, 1},
+        {"long detail", LiveState::offline, longMessage, 410, 2},
+        {"short detail, narrow", LiveState::offline, "Twitch is not connected.", 190, 2},
+        {"long detail, narrow", LiveState::offline, longMessage, 190, 2},
+        // Narrower than the status and the platform: the list keeps them whole.
+        {"too narrow", LiveState::error, "Twitch is not connected.", 120, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreatorSnapshot e = entry("Ada", Platform::twitch, c.state);
+        if (c.message)
+            e.observation.message = c.message;
+        RowList list(c.width);
+        CreatorRow& r = list.add(row(e));
+        EXPECT_EQ(r.width(), std::max(c.width, r.minimumSizeHint().width()));
+        EXPECT_EQ(r.hasHeightForWidth(), c.message != nullptr);
+        EXPECT_EQ(r.height(), r.heightForWidth(r.width()));
+        EXPECT_EQ(clippedRowTexts(r), std::vector<std::string>{});
+        const CreatorRow::Shown s = r.shown();
+        ASSERT_EQ(s.detail.lines.size(), c.detailLines) << s.detail.lines.join('|').toStdString();
+        std::vector<const CreatorRow::Text*> column{&s.platform};
+        if (c.message)
+            column.push_back(&s.detail);
+        if (!s.checked.text.isEmpty())
+            column.push_back(&s.checked);
+        int bottom = s.title.box.bottom();
+        EXPECT_EQ(s.status.box.top(), s.title.box.top());
+        EXPECT_GT(s.status.box.left(), s.title.box.right());
+        for (const CreatorRow::Text* line : column) {
+            EXPECT_GT(line->box.top(), bottom) << line->text.toStdString(); // one under the other
+            bottom = line->box.bottom();
+        }
+        for (const CreatorRow::Text* line : {&s.title, &s.status, &s.platform, &s.detail, &s.checked}) {
+            if (!line->text.isEmpty()) {
+                EXPECT_TRUE(r.rect().contains(line->box)) << line->text.toStdString();
+            }
+        }
+        EXPECT_GE(s.detail.box.height(), QFontMetrics(s.detail.font).lineSpacing() * c.detailLines);
+        // The margins above the first line and below the last are the same, at least the picture's.
+        const int above = s.title.box.top(), below = r.height() - 1 - bottom;
+        EXPECT_LE(std::abs(above - below), 1) << above << " above, " << below << " below";
+        if (bottom - above + 1 >= 44) {
+            EXPECT_EQ(std::min(above, below), 12) << "room left over";
+        } else {
+            EXPECT_EQ(r.height(), 12 + 44 + 12) << "the picture's height with its margins";
+        }
+    }
+}
+
+// A row taller by exactly the detail's lines, and the picture centred on it.
+TEST_F(CreatorRowTest, DetailLinesAddTheirHeight) {
+    CreatorSnapshot plain = entry("Ada", Platform::twitch, LiveState::offline);
+    CreatorSnapshot oneLine = plain, twoLines = plain;
+    oneLine.observation.message = "Short.";
+    twoLines.observation.message = "Line one\nline two";
+    RowList list(410);
+    const int plainHeight = list.add(row(plain)).height();
+    CreatorRow& one = list.add(row(oneLine));
+    CreatorRow& two = list.add(row(twoLines));
+    const int spacing = QFontMetrics(PopoverStyle::caption()).lineSpacing();
+    EXPECT_EQ(one.height(), plainHeight + 4 + spacing);
+    EXPECT_EQ(two.height(), plainHeight + 4 + 2 * spacing);
+    const QWidget* avatar = two.findChild<QWidget*>("avatar");
+    EXPECT_LE(std::abs(avatar->geometry().top() - (two.height() - 1 - avatar->geometry().bottom())), 1);
+}
+
+// A newer entry whose lines keep the row's size is only drawn again; one that changes its lines
+// asks the list for a new layout and gets the height it needs.
+TEST_F(CreatorRowTest, ANewEntryRelaysTheListOutOnlyWhenItsSizeChanges) {
+    struct Case {
+        const char* what;
+        std::function<void(CreatorSnapshot&)> change;
+        bool relayout;
+    };
+    const Case cases[] = {
+        {"new display name", [](CreatorSnapshot& e) { e.observation.displayName = "Ada Live"; }, false},
+        {"new detail, same lines", [](CreatorSnapshot& e) { e.observation.message = "Back soon!"; }, false},
+        {"detail gone", [](CreatorSnapshot& e) { e.observation.message.reset(); }, true},
+        {"detail of two lines", [](CreatorSnapshot& e) { e.observation.message = "One\ntwo"; }, true},
+        {"checked line gone",
+         [](CreatorSnapshot& e) {
+             e.observation = Observation::make(LiveState::unknown, fromEpochSeconds(1'800'000'000), 180);
+             e.observation.message = "Twitch is not connected.";
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreatorSnapshot e = entry("Ada", Platform::twitch, LiveState::offline);
+        e.observation.message = "Twitch is not connected.";
+        RowList list(410);
+        CreatorRow& r = list.add(row(e));
+        drainEvents();
+        int requests = 0;
+        EventCounter counter(list.widget(), QEvent::LayoutRequest, requests);
+        c.change(e);
+        r.setEntry(e);
+        drainEvents();
+        EXPECT_EQ(requests > 0, c.relayout);
+        EXPECT_EQ(r.entry(), e);
+        EXPECT_EQ(r.shown().title.text, CreatorRow::titleText(e));
+        EXPECT_EQ(r.shown().detail.text, QString::fromStdString(e.observation.message.value_or("")));
+        EXPECT_EQ(r.height(), r.heightForWidth(r.width()));
     }
 }
 
@@ -134,10 +306,11 @@ TEST_F(CreatorRowTest, DisplayNameTitlesTheRowWhileInitialAndHelpKeepTheCreators
     CreatorSnapshot e = entry("zed", Platform::twitch, LiveState::offline);
     e.observation.displayName = "Ada Live";
     auto r = row(e);
-    EXPECT_EQ(r->findChild<ElidedLabel*>("title")->text(), "Ada Live");
+    EXPECT_EQ(r->shown().title.text, "Ada Live");
+    EXPECT_EQ(r->accessibleName(), "Ada Live");
     EXPECT_EQ(r->findChild<AvatarView*>("avatar")->initialShown(), "Z");
     EXPECT_EQ(CreatorRow::helpText(e), "Open zed on Twitch. Right-click for options.");
-    EXPECT_EQ(label(*r, "platform")->text(), "Twitch");
+    EXPECT_EQ(r->shown().platform.text, "Twitch");
 }
 
 TEST_F(CreatorRowTest, InitialIsOneWholeCharacter) {
@@ -152,8 +325,10 @@ TEST_F(CreatorRowTest, HostileNameIsShownAsPlainText) {
     CreatorSnapshot e = entry(hostile, Platform::twitch, LiveState::live);
     e.observation.title = "<a href=\"https://evil.example\">click</a>";
     auto r = row(e);
-    EXPECT_EQ(r->findChild<ElidedLabel*>("title")->text().toStdString(), hostile);
-    EXPECT_EQ(detail(*r)->text().toStdString(), *e.observation.title);
+    EXPECT_EQ(r->shown().title.text.toStdString(), hostile);
+    ASSERT_EQ(r->shown().title.lines.size(), 1);
+    EXPECT_TRUE(r->shown().title.lines[0].startsWith("<b>Bold</b> &")); // drawn as written
+    EXPECT_EQ(r->shown().detail.text.toStdString(), *e.observation.title);
     EXPECT_TRUE(allLabelsPlain(*r));
     // The tooltip is escaped markup, so the name reads literally.
     EXPECT_TRUE(r->toolTip().contains("&lt;b&gt;Bold&lt;/b&gt; &amp; &lt;img src=x&gt; %2 on Twitch"));

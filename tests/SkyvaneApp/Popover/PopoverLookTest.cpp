@@ -3,7 +3,9 @@
 #include "SkyvaneApp/Desktop/UrlOpener.h"
 #include "SkyvaneApp/Views/Accent.h"
 #include "SkyvaneApp/Views/AvatarLoader.h"
+#include "SkyvaneApp/Views/CreatorRow.h"
 #include "SkyvaneApp/Views/ElidedLabel.h"
+#include "SkyvaneApp/Views/PopoverStyle.h"
 #include "SkyvaneApp/Views/TrackerView.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 #include "tests/SkyvaneApp/ViewChecks.h"
@@ -13,6 +15,8 @@
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace skyvane::test {
@@ -78,12 +82,30 @@ TEST_F(PopoverLookTest, TextSizesAreLayoutPixels) {
     }
     publish(everyKindOfRow(), 1);
     openForm(Platform::whatnot);
-    const std::pair<const char*, int> rows[] = {{"title", 14},  {"status", 10}, {"platform", 11},
-                                                {"detail", 10}, {"checked", 9}, {"hint", 10}};
-    for (const auto& [name, pixels] : rows) {
-        ASSERT_NE(child(name), nullptr) << name;
-        EXPECT_EQ(QFontInfo(child(name)->font()).pixelSize(), pixels) << name;
+    struct Line {
+        const char* name;
+        CreatorRow::Text CreatorRow::Shown::*text;
+        int pixels;
+    };
+    const Line lines[] = {{"title", &CreatorRow::Shown::title, 14},
+                          {"status", &CreatorRow::Shown::status, 10},
+                          {"platform", &CreatorRow::Shown::platform, 11},
+                          {"detail", &CreatorRow::Shown::detail, 10},
+                          {"checked", &CreatorRow::Shown::checked, 9}};
+    const auto rows = view->findChild<QScrollArea*>("creatorList")->widget()->findChildren<CreatorRow*>();
+    for (const Line& line : lines) {
+        int drawn = 0; // rows that draw this line
+        for (const CreatorRow* row : rows) {
+            const CreatorRow::Text text = row->shown().*line.text;
+            if (text.text.isEmpty())
+                continue;
+            ++drawn;
+            EXPECT_EQ(QFontInfo(text.font).pixelSize(), line.pixels) << line.name;
+        }
+        EXPECT_GT(drawn, 0) << line.name;
     }
+    ASSERT_NE(child("hint"), nullptr);
+    EXPECT_EQ(QFontInfo(child("hint")->font()).pixelSize(), 10);
     // Unstyled controls take the body size, so captions stay smaller than the text they explain.
     EXPECT_EQ(QFontInfo(child("handle")->font()).pixelSize(), 13);
 }
@@ -145,6 +167,20 @@ TEST_F(PopoverLookTest, EveryColouredTextReadsOnItsBackground) {
     publish(everyKindOfRow(), 1);
     openForm(Platform::twitch);
     EXPECT_EQ(unreadableColouredTexts(*view), std::vector<std::string>{}) << "rows and the form";
+}
+
+// The check above looks at the texts the rows draw, not only at labels: a live mark on a red
+// background is caught.
+TEST_F(PopoverLookTest, TheColourCheckSeesWhatTheRowsDraw) {
+    make();
+    publish(everyKindOfRow(), 1);
+    QPalette red = view->palette();
+    red.setColor(QPalette::Window, PopoverStyle::liveRed().lighter(110));
+    view->setPalette(red);
+    const std::vector<std::string> found = unreadableColouredTexts(*view);
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [](const std::string& f) {
+        return f.rfind("LIVE (", 0) == 0;
+    })) << ::testing::PrintToString(found);
 }
 
 TEST_F(PopoverLookTest, ToolbarButtonsCarryTheirSymbolsOnADesktopWithoutIcons) {

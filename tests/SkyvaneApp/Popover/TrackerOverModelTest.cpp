@@ -40,7 +40,7 @@ TEST_F(TrackerOverModelTest, SavedCreatorsShowInTheModelsOrderAndOpenTheirProfil
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->entry().creator.name, "Ada");
     EXPECT_EQ(list[1]->entry().creator.name, "Zed");
-    EXPECT_EQ(list[0]->findChild<QLabel*>("status")->text(), "Checking status");
+    EXPECT_EQ(list[0]->shown().status.text, "Checking status");
     EXPECT_EQ(view.findChild<ElidedLabel*>("headline")->text(), "Your people. One place.");
     list[0]->click();
     EXPECT_EQ(harness.opener->opened(), std::vector<std::string>{"https://www.whatnot.com/user/ada"});

@@ -415,7 +415,7 @@ TEST(TrackerViewRows, AHiddenViewDoesNothingForAChangeAndCatchesUpWhenShown) {
     EXPECT_EQ(source.reads, reads + 1);
     EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Ada", "Cy"}));
     EXPECT_EQ(rowsByName(*view).at("Ada"), before.at("Ada"));
-    EXPECT_EQ(rowsByName(*view).at("Ada")->findChild<ElidedLabel*>("detail")->text(), "Finals");
+    EXPECT_EQ(rowsByName(*view).at("Ada")->shown().detail.text, "Finals");
     EXPECT_EQ(view->findChild<ElidedLabel*>("headline")->text(), "1 creator is live.");
 }
 
@@ -431,8 +431,8 @@ TEST(TrackerViewRows, AChangedEntryIsShownInItsOwnRowAndOthersAreLeftAlone) {
     view->show();
     auto rows = rowsByName(*view);
     ASSERT_EQ(rows.size(), 3u);
-    QWidget* boDetail = rows.at("Bo")->findChild<ElidedLabel*>("detail");
-    ASSERT_NE(boDetail, nullptr);
+    const QString boDetail = QStringLiteral("Connect this platform in Settings.");
+    ASSERT_EQ(rows.at("Bo")->shown().detail.text, boDetail);
 
     // Ada goes live with a title, alerts muted; Bo and Cy are as they were.
     ada.observation = Observation::make(LiveState::live, fromEpochSeconds(1'800'000'060), 180);
@@ -445,10 +445,11 @@ TEST(TrackerViewRows, AChangedEntryIsShownInItsOwnRowAndOthersAreLeftAlone) {
     EXPECT_EQ(shownOrder(*view), (std::vector<std::string>{"Ada", "Bo", "Cy"}));
     CreatorRow* adaRow = rows.at("Ada");
     EXPECT_EQ(adaRow->entry(), ada);
-    EXPECT_EQ(adaRow->findChild<QLabel*>("status")->text(), "Live · muted");
-    EXPECT_EQ(adaRow->findChild<ElidedLabel*>("detail")->text(), "Finals");
-    EXPECT_NE(adaRow->findChild<QLabel*>("checked"), nullptr);
-    EXPECT_EQ(rows.at("Bo")->findChild<ElidedLabel*>("detail"), boDetail);
+    EXPECT_EQ(adaRow->shown().status.text, "Live · muted");
+    EXPECT_EQ(adaRow->shown().detail.text, "Finals");
+    EXPECT_FALSE(adaRow->shown().checked.text.isEmpty());
+    // Bo's row (the same object, checked above) still shows its detail.
+    EXPECT_EQ(rows.at("Bo")->shown().detail.text, boDetail);
 
     // The kept row acts on its newest entry: open it, and its menu offers to turn alerts back on.
     adaRow->click();
@@ -472,8 +473,8 @@ TEST(TrackerViewRows, AChangedEntryIsShownInItsOwnRowAndOthersAreLeftAlone) {
             tabbed.push_back(r->entry().creator.name);
     EXPECT_EQ(tabbed, (std::vector<std::string>{"Bo", "Ada", "Dee"}));
     EXPECT_EQ(rowsByName(*view).at("Ada"), adaRow);
-    EXPECT_EQ(adaRow->findChild<ElidedLabel*>("detail"), nullptr);
-    EXPECT_EQ(adaRow->findChild<QLabel*>("checked"), nullptr);
+    EXPECT_EQ(adaRow->shown().detail.text, QString());
+    EXPECT_EQ(adaRow->shown().checked.text, QString());
     EXPECT_EQ(rowsByName(*view).count("Cy"), 0u);
 }
 } // namespace
