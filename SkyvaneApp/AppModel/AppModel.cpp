@@ -262,19 +262,20 @@ void AppModel::refresh(bool force, Done done) {
     inBackground([this, engine = m_engine, now = m_services.now, force, done] {
         RefreshResult result = engine->refresh(now(), force, [this](const RefreshResult& step) {
             QMetaObject::invokeMethod(
-                this, [this, step] { applyRefresh(step); }, Qt::QueuedConnection);
+                this, [this, step]() mutable { applyRefresh(std::move(step)); }, Qt::QueuedConnection);
         });
-        return Done([this, result = std::move(result), done] {
+        return Done([this, result = std::move(result), done]() mutable {
             setRefreshing(false);
-            applyRefresh(result);
+            applyRefresh(std::move(result));
             if (done)
                 done();
         });
     });
 }
 
-void AppModel::applyRefresh(const RefreshResult& result) {
-    setSnapshot(result.snapshot);
+// Taken whole: the snapshot moves into the model instead of being copied every turn.
+void AppModel::applyRefresh(RefreshResult result) {
+    setSnapshot(std::move(result.snapshot));
     reportStorage(result.storageError);
     if (!m_notificationsEnabled)
         return;

@@ -179,7 +179,7 @@ private:
     bool engineOrSayWhy(); // false, with the reason in `message`, while there is no engine
     void observeWake();
     void loopTurn();
-    void applyRefresh(const RefreshResult& result);
+    void applyRefresh(RefreshResult result);
     void reportStorage(const std::optional<std::string>& error);
 
     // Setters that announce changes.

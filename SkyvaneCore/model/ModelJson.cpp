@@ -188,6 +188,12 @@ void writeObservation(JsonTextWriter& w, const Observation& o) {
 
 std::string encodeSavedTracking(const SavedTracking& t) {
     std::string out;
+    encodeSavedTracking(t, out);
+    return out;
+}
+
+void encodeSavedTracking(const SavedTracking& t, std::string& out) {
+    out.clear();
     out.reserve(64 + t.creators.size() * 192 + t.notifiedSessions.size() * 64);
     JsonTextWriter w(out, false);
     w.beginObject();
@@ -204,7 +210,6 @@ std::string encodeSavedTracking(const SavedTracking& t) {
     }
     w.endObject();
     w.endObject();
-    return out;
 }
 
 SavedTracking decodeSavedTracking(std::string_view bytes) {

@@ -25,6 +25,8 @@ void from_json(const nlohmann::json& j, SavedTracking& t);
 
 // tracking.json: compact. state.json: pretty with sorted keys.
 std::string encodeSavedTracking(const SavedTracking& t);
+// The same bytes into `out`, replacing what it held and keeping its room for the next time.
+void encodeSavedTracking(const SavedTracking& t, std::string& out);
 SavedTracking decodeSavedTracking(std::string_view bytes);
 std::string encodeSnapshot(const Snapshot& s);
 // encodeSnapshot in two parts, body + tail: everything up to the end of "creators" (what the file

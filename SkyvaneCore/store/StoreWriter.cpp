@@ -12,13 +12,15 @@ SavedTracking StoreWriter::load() {
     return tracking;
 }
 
+// Every turn encodes the watchlist to compare it with what is on disk; the encoding goes into the
+// same buffer each time, so an unchanged watchlist costs no new memory.
 void StoreWriter::save(const SavedTracking& tracking) {
-    std::string bytes = encodeSavedTracking(tracking);
-    if (m_tracking && m_tracking->bytes == bytes && stampOf(m_store.trackingFile()) == m_tracking->stamp)
+    encodeSavedTracking(tracking, m_encoded);
+    if (m_tracking && m_tracking->bytes == m_encoded && stampOf(m_store.trackingFile()) == m_tracking->stamp)
         return;
     m_tracking.reset();
-    const FileStamp stamp = m_store.saveEncoded(bytes);
-    m_tracking = TrackingBytes{std::move(bytes), stamp};
+    const FileStamp stamp = m_store.saveEncoded(m_encoded);
+    m_tracking = TrackingBytes{m_encoded, stamp};
 }
 
 void StoreWriter::exportState(const std::shared_ptr<const std::string>& body, TimePoint generatedAt,

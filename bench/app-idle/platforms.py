@@ -119,6 +119,9 @@ COUNTS = Counts()
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # A reply's head and body go out at once (TCP_NODELAY), as the platforms' front ends send them;
+    # otherwise on a connection kept open each body waits for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
