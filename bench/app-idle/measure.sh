@@ -8,9 +8,11 @@
 # like the platforms (live and offline creators, pictures). Its Twitch, YouTube, Kick, Facebook Page
 # and Whatnot seller credentials are stored in the keyring first, so the checks really run.
 # Configurations, for each build: watchlists of 50, 200 and 1,000 creators, with the popover
-# opened once from the tray (a click on the icon, then Escape) and never opened; one reference
-# program per run. After a warm-up all are sampled together (sample.py), which prints each figure
-# (min / median / max over the runs) with its target and exits 1 when one is missed.
+# opened once from the tray (a click on the icon, then Escape) and never opened; per run the
+# reference program, and the same swapping its icon as the app's pulses while a creator is live
+# (shown, not judged: what the pulse alone costs through Qt's tray icon). After a warm-up all are
+# sampled together (sample.py), which prints each figure (min / median / max over the runs) with
+# its target and exits 1 when one is missed.
 #
 # Usage: bench/app-idle/measure.sh [--build NAME=FOLDER]... [--seconds N] [--warmup N] [--runs N]
 #                                  [--sizes "50 200 1000"] [--keep]
@@ -96,7 +98,7 @@ EOF
 # One program in its own desktop: Xvfb, trayer, a private bus with gnome-keyring, the local server
 # for the app, a dbus-monitor counting what reaches the keyring. Files in $work/ID.
 start() {
-  local id=$1 program=$2 creators=$3
+  local id=$1 program=$2 creators=$3 extra=("${@:4}")
   local home=$work/$id
   local data="$home/data/Mossgate Applications/Skyvane"
   mkdir -p "$data" "$home/config/Mossgate Applications" "$home/run"
@@ -135,7 +137,7 @@ wait
 EOF
   DISPLAY=$display HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
     XDG_CACHE_HOME=$home/cache SKYVANE_BENCH_LOOPBACK_PORT=$(cat "$home/port" 2>/dev/null || echo 0) \
-    dbus-run-session -- bash "$home/inner.sh" "$program" >"$home/bus.log" 2>&1 &
+    dbus-run-session -- bash "$home/inner.sh" "$program" "${extra[@]}" >"$home/bus.log" 2>&1 &
   pids+=($!)
 }
 
@@ -181,6 +183,9 @@ for run in $(seq "$runs"); do
   start "ref-$run" "$reference" -
   ids+=("ref-$run")
   subjects+=("ref-$run=reference|$run|-|-")
+  start "pulsing-$run" "$reference" - --pulse
+  ids+=("pulsing-$run")
+  subjects+=("pulsing-$run=pulsing|$run|-|-")
   for name in "${names[@]}"; do
     for n in $sizes; do
       for mode in opened never; do

@@ -201,13 +201,15 @@ class Subject:
         self.creators = None if creators == "-" else int(creators)
         self.pid = int(pid)
         self.is_reference = self.build == "reference"
+        self.is_pulsing = self.build == "pulsing"  # the reference program swapping its icon as the app's pulses
+        self.is_app = not self.is_reference and not self.is_pulsing
         self.last = threads(self.pid)
         self.cpu_start = cpu_seconds(self.pid)
         self.cpu_end = self.cpu_start
         self.samples = []  # (t, {tid: (name, delta)})
         self.mem = []
         self.alive = True
-        self.files = None if self.is_reference else Replacements(os.path.dirname(self.data("state.json")),
+        self.files = None if not self.is_app else Replacements(os.path.dirname(self.data("state.json")),
                                                                   ["state.json", "tracking.json"])
 
     def data(self, name):
@@ -279,7 +281,7 @@ class Subject:
 
 def measure(subject, wall0, wall1):
     t0, t1 = subject.samples[0][0] - INTERVAL, subject.samples[-1][0]
-    starts = [] if subject.is_reference else turn_starts(subject.samples, t0, t1)
+    starts = [] if not subject.is_app else turn_starts(subject.samples, t0, t1)
     total, outside = 0, 0
     turn_time = sum(min(s + TURN_SECONDS, t1) - max(s, t0) for s in starts if s + TURN_SECONDS > t0 and s < t1)
     for t, deltas in subject.samples:
@@ -288,7 +290,7 @@ def measure(subject, wall0, wall1):
             total += d
             if not turn:
                 outside += d
-    if not subject.is_reference and os.environ.get("APP_IDLE_TRACE"):
+    if subject.is_app and os.environ.get("APP_IDLE_TRACE"):
         trace(subject, starts)
     span = t1 - t0
     mem = subject.mem or [(0, 0, 0)]
@@ -296,7 +298,7 @@ def measure(subject, wall0, wall1):
     r = {"span": span, "rss": rss, "pss": pss, "uss": uss,
          "cpu": 100.0 * ((subject.cpu_end or 0) - (subject.cpu_start or 0)) / span,
          "wakeups": total / span, "outside": outside / max(span - turn_time, 1e-9)}
-    if not subject.is_reference:
+    if subject.is_app:
         subject.files.poll()
         r["state"] = subject.files.counts["state.json"]
         r["tracking"] = subject.files.counts["tracking.json"]
@@ -334,7 +336,7 @@ def main():
     with open(sys.argv[2]) as f:
         subjects = [Subject(line) for line in f if line.strip()]
     for s in subjects:
-        if not s.is_reference:
+        if s.is_app:
             s.server(signal.SIGUSR1)
     wall0 = time.time()
     begin = time.monotonic()
@@ -356,7 +358,7 @@ def main():
                     s.sample_memory()
     wall1 = time.time()
     for s in subjects:
-        if not s.is_reference:
+        if s.is_app:
             s.server(signal.SIGTERM)
     ended = [s.id for s in subjects if not s.alive or not s.samples]
     if ended:
@@ -365,7 +367,8 @@ def main():
 
     results = {s.id: measure(s, wall0, wall1) for s in subjects}
     reference = {s.run: results[s.id] for s in subjects if s.is_reference}
-    apps = [s for s in subjects if not s.is_reference]
+    apps = [s for s in subjects if s.is_app]
+    pulsing = [results[s.id] for s in subjects if s.is_pulsing]
     builds = list(dict.fromkeys(s.build for s in apps))
     configs = sorted({(s.creators, s.mode) for s in apps}, key=lambda c: (c[0], c[1] != "opened"))
     runs = sorted(reference)
@@ -383,6 +386,9 @@ def main():
     refs = [reference[r] for r in runs]
     print(f"reference tray: RSS {spread([r['rss'] / 1024 for r in refs], '{:.1f}')} MB, "
           f"CPU {spread([r['cpu'] for r in refs])} %")
+    if pulsing:
+        print(f"reference tray swapping its icon as the app's pulses while a creator is live (four pictures, "
+              f"one every 0.4 s; not judged): CPU {spread([r['cpu'] for r in pulsing])} %")
     print()
     print(f"{'build':10} {'creators':>8} {'popover':7} {'RSS MB':>20} {'RSS x ref':>20} {'CPU %':>22} "
           f"{'state.json':>10} {'tracking':>8} {'keyring':>7} {'wake/s out':>10}")
