@@ -34,15 +34,26 @@ HTTPRequest form(const std::string& url, const std::map<std::string, std::string
 // The body for 2xx; unauthorized for 401/403; rateLimited for 429; service(status) otherwise.
 std::string checked(const HTTPReply& reply, TimePoint now);
 
-// Parses the body and reads it with T's from_json; any failure is AdapterError::invalidResponse.
-template <class T> T decode(std::string_view bytes) {
+// Reads a parsed body with T's from_json; any failure is AdapterError::invalidResponse.
+template <class T> T read(const nlohmann::json& body) {
     try {
-        return json::parse(bytes).get<T>();
+        return body.get<T>();
     } catch (const AdapterError&) {
         throw;
     } catch (const std::exception&) {
         throw AdapterError::invalidResponse();
     }
+}
+
+// Parses the body and reads it with T's from_json; any failure is AdapterError::invalidResponse.
+template <class T> T decode(std::string_view bytes) {
+    nlohmann::json body;
+    try {
+        body = json::parse(bytes);
+    } catch (const std::exception&) {
+        throw AdapterError::invalidResponse();
+    }
+    return read<T>(body);
 }
 
 } // namespace HTTP

@@ -18,11 +18,13 @@ constexpr double kTtl = 180;
 constexpr double kGraphRetrySeconds = 300;
 
 // The Graph error of a reply of any status, mapped to the error it stands for; nullopt when the body
-// is not a Graph error.
-std::optional<AdapterError> graphError(const std::string& body, TimePoint now) {
+// is not a Graph error. Most bodies have no "error" at all and are passed over without a throw.
+std::optional<AdapterError> graphError(const nlohmann::json& body, TimePoint now) {
+    if (!body.is_object() || !body.contains("error"))
+        return std::nullopt;
     FacebookAdapter::Failure failure;
     try {
-        failure = json::parse(body).get<FacebookAdapter::Failure>();
+        failure = body.get<FacebookAdapter::Failure>();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -127,9 +129,15 @@ Observation FacebookAdapter::check(const Creator& creator, TimePoint now, std::s
         const HTTPRequest request = liveVideosRequest(creator.handle, token);
         throwIfCancelled(stop);
         const HTTPReply reply = m_http->send(request, stop);
-        if (auto error = graphError(reply.data, now))
+        // Parsed once, for its Graph error and then for the Page; a body that is not JSON is
+        // discarded here and judged by its status first.
+        const auto body = nlohmann::json::parse(reply.data, nullptr, false);
+        if (auto error = graphError(body, now))
             throw *error;
-        return observe(creator, HTTP::decode<Page>(HTTP::checked(reply, now)), now);
+        HTTP::checked(reply, now);
+        if (body.is_discarded())
+            throw AdapterError::invalidResponse();
+        return observe(creator, HTTP::read<Page>(body), now);
     } catch (const AdapterError& e) {
         if (e.kind() == AdapterError::Kind::rateLimited)
             throw;

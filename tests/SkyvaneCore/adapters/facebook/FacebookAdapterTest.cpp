@@ -187,6 +187,7 @@ TEST_F(FacebookAdapterTest, GraphErrorsAndStatusesBecomeThatPagesResult) {
         {"401 without a Graph body", 401, "", LiveState::notConnected, refused},
         {"500 without a Graph body", 500, "oops", LiveState::error,
          "The platform could not complete the check (HTTP 500)."},
+        {"200 that is not JSON", 200, "<html></html>", LiveState::error, unexpected},
         {"neither error nor page", 200, R"({"videos":[]})", LiveState::error, unexpected},
         {"video without status", 200, R"({"data":[{"id":"1"}]})", LiveState::error, unexpected},
         {"video id a number", 200, R"({"data":[{"id":1,"status":"LIVE"}]})", LiveState::error, unexpected},
