@@ -8,26 +8,28 @@
 # like the platforms (live and offline creators, pictures). Its Twitch, YouTube, Kick, Facebook Page
 # and Whatnot seller credentials are stored in the keyring first, so the checks really run.
 # Configurations, for each build: watchlists of 50, 200 and 1,000 creators, with the popover
-# opened once from the tray (a click on the icon, then Escape) and never opened; per run the
+# opened once from the tray (a click on the icon, then Escape) and never opened, and on request
+# offline: credentials stored but no server answering, so every check fails; per run the
 # reference program, and the same swapping its icon as the app's pulses while a creator is live
 # (shown, not judged: what the pulse alone costs through Qt's tray icon). After a warm-up all are
 # sampled together (sample.py), which prints each figure (min / median / max over the runs) with
 # its target and exits 1 when one is missed.
 #
 # Usage: bench/app-idle/measure.sh [--build NAME=FOLDER]... [--seconds N] [--warmup N] [--runs N]
-#                                  [--sizes "50 200 1000"] [--keep]
+#                                  [--sizes "50 200 1000"] [--modes "opened never"] [--keep]
 #   --build    a build folder to measure under a name (repeat to compare builds side by side, e.g.
 #              --build before=/path/a --build after=/path/b); its app-idle-app and
 #              app-idle-reference-tray are built first. Default: app=build/default of this tree
 #   --seconds  sampling time (default 240); --warmup  seconds before sampling starts (default 40)
 #   --runs     runs of every configuration, all side by side (default 3)
 #   --sizes    the watchlist sizes (default "50 200 1000"; the targets name 50, 200 and 1,000)
+#   --modes    any of opened, never and offline (default "opened never"; offline is shown, not judged)
 #   --keep     leave the temporary homes (logs, screenshots, watchlists) in place and print where
 # APP_IDLE_TRACE=1 prints each active sample (time, in or outside a turn, switches by thread).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-seconds=240 warmup=40 runs=3 sizes="50 200 1000" keep=
+seconds=240 warmup=40 runs=3 sizes="50 200 1000" modes="opened never" keep=
 builds=()
 while [ $# -gt 0 ]; do
   case $1 in
@@ -36,8 +38,9 @@ while [ $# -gt 0 ]; do
     --warmup) warmup=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --modes) modes=$2; shift 2 ;;
     --keep) keep=1; shift ;;
-    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -59,9 +62,12 @@ done
 reference=${folder[${names[0]}]}/bench/app-idle/app-idle-reference-tray
 
 work=$(mktemp -d)
-pids=()
+pids=() sessions=()
 cleanup() {
   local i
+  # A desktop's bus session is its own process group: ending dbus-run-session alone leaves its bus,
+  # keyring and monitor running after the bench.
+  for i in "${sessions[@]}"; do kill -- "-$i" 2>/dev/null || true; done
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   if [ -n "$keep" ]; then echo "kept: $work"; else rm -rf "$work"; fi
@@ -96,7 +102,8 @@ EOF
 }
 
 # One program in its own desktop: Xvfb, trayer, a private bus with gnome-keyring, the local server
-# for the app, a dbus-monitor counting what reaches the keyring. Files in $work/ID.
+# for the app (none with OFFLINE=1: its port is one nothing listens on), a dbus-monitor counting what
+# reaches the keyring. Files in $work/ID.
 start() {
   local id=$1 program=$2 creators=$3 extra=("${@:4}")
   local home=$work/$id
@@ -117,6 +124,11 @@ start() {
   if [ "$creators" != - ]; then
     watchlist "$creators" "$data/tracking.json" "$home/credentials.json"
     chmod 600 "$data/tracking.json"
+  fi
+  if [ "$creators" != - ] && [ "${OFFLINE:-0}" = 1 ]; then
+    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])' \
+      >"$home/port"
+  elif [ "$creators" != - ]; then
     python3 "$here/platforms.py" "$home/port" "$home/requests.json" &
     pids+=($!)
     echo $! >"$home/server.pid"
@@ -137,8 +149,9 @@ wait
 EOF
   DISPLAY=$display HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config XDG_RUNTIME_DIR=$home/run \
     XDG_CACHE_HOME=$home/cache SKYVANE_BENCH_LOOPBACK_PORT=$(cat "$home/port" 2>/dev/null || echo 0) \
-    dbus-run-session -- bash "$home/inner.sh" "$program" "${extra[@]}" >"$home/bus.log" 2>&1 &
+    setsid dbus-run-session -- bash "$home/inner.sh" "$program" "${extra[@]}" >"$home/bus.log" 2>&1 &
   pids+=($!)
+  sessions+=($!)
 }
 
 # Waits for the program's icon in its tray; with "opened", clicks it, then closes the popover with
@@ -188,9 +201,11 @@ for run in $(seq "$runs"); do
   subjects+=("pulsing-$run=pulsing|$run|-|-")
   for name in "${names[@]}"; do
     for n in $sizes; do
-      for mode in opened never; do
+      for mode in $modes; do
+        case $mode in opened|never|offline) ;; *) echo "unknown mode: $mode" >&2; exit 2 ;; esac
         id=$name-$n-$mode-$run
-        start "$id" "${folder[$name]}/bench/app-idle/app-idle-app" "$n"
+        OFFLINE=$([ "$mode" = offline ] && echo 1 || echo 0) \
+          start "$id" "${folder[$name]}/bench/app-idle/app-idle-app" "$n"
         ids+=("$id")
         subjects+=("$id=$name|$run|$n|$mode")
       done

@@ -3,7 +3,7 @@
 
 Usage: sample.py SECONDS SUBJECTS.tsv
 Each line of SUBJECTS.tsv: ID, BUILD|RUN|CREATORS|MODE (BUILD "reference" for the reference
-program; MODE "opened" or "never"), PID, and the program's folder from measure.sh (its HOME: the data
+program; MODE "opened", "never" or "offline"), PID, and the program's folder from measure.sh (its HOME: the data
 folder, dbus-monitor's log, the local server's pid and request counts). Ratios compare an app with
 the reference program of the same run; each figure is given as min / median / max over the runs and
 judged by its median, except the counts (files replaced, keyring calls, checks), which every run
@@ -14,7 +14,9 @@ state.json and tracking.json replacements are counted by inotify (renamed over o
 every one, however close together); every 2 s the process's memory (/proc/PID/smaps_rollup: Rss, Pss, and Private_* as
 USS); at the start and end its CPU time (/proc/PID/stat, exited threads included). Keyring calls are
 the method calls dbus-monitor saw reach the Secret Service during the window; checks are the requests
-the local server answered by platform during the window.
+the local server answered by platform during the window. Offline apps (credentials stored, no server
+answering, so every check fails) are shown beside the others and judged only on their files and the
+keyring.
 
 Wake-ups outside the 10-s turn: the turn's bursts are found in the switch series (the largest burst of
 the first 10.5 s, then one burst about every 10 s after and before it); the TURN_SECONDS after each
@@ -197,6 +199,7 @@ class Subject:
         self.id, what, pid, self.folder = line.rstrip("\n").split("\t")
         self.name = self.id
         self.build, run, creators, self.mode = what.split("|")
+        self.offline = self.mode == "offline"
         self.run = int(run)
         self.creators = None if creators == "-" else int(creators)
         self.pid = int(pid)
@@ -303,7 +306,7 @@ def measure(subject, wall0, wall1):
         r["state"] = subject.files.counts["state.json"]
         r["tracking"] = subject.files.counts["tracking.json"]
         r["keyring"], r["keyring_total"] = subject.keyring_calls(wall0, wall1)
-        r["requests"], r["requests_total"] = subject.requests()
+        r["requests"], r["requests_total"] = ({}, {}) if subject.offline else subject.requests()
         shown = (read(os.path.join(subject.folder, "popover")) or "").split()
         # Visible windows before the click, with the popover, after Escape.
         r["popover"] = len(shown) == 3 and int(shown[1]) > int(shown[0]) and int(shown[2]) == int(shown[0])
@@ -370,7 +373,8 @@ def main():
     apps = [s for s in subjects if s.is_app]
     pulsing = [results[s.id] for s in subjects if s.is_pulsing]
     builds = list(dict.fromkeys(s.build for s in apps))
-    configs = sorted({(s.creators, s.mode) for s in apps}, key=lambda c: (c[0], c[1] != "opened"))
+    modes = ["opened", "never", "offline"]
+    configs = sorted({(s.creators, s.mode) for s in apps}, key=lambda c: (c[0], modes.index(c[1])))
     runs = sorted(reference)
 
     def of(build, creators, mode):
@@ -381,7 +385,8 @@ def main():
         return r[key] / ref if ref else float("inf")
 
     turns = seconds / TURN_PERIOD
-    print(f"idle over {seconds:.0f} s, {len(runs)} run(s) side by side, checks running against a local server "
+    print(f"idle over {seconds:.0f} s, {len(runs)} run(s) side by side, checks running against a local server"
+          f"{' (offline: nothing answers, every check fails)' if any(s.offline for s in apps) else ''} "
           f"(CPU in steps of {100.0 / (CLK_TCK * seconds):.4f} %; figures min / median / max over the runs)")
     refs = [reference[r] for r in runs]
     print(f"reference tray: RSS {spread([r['rss'] / 1024 for r in refs], '{:.1f}')} MB, "
@@ -431,7 +436,8 @@ def main():
             rows = of(build, creators, mode)
             if not rows:
                 continue
-            label = f"{creators} creators, popover {mode}"
+            offline = mode == "offline"
+            label = f"{creators} creators, " + ("offline, popover never" if offline else f"popover {mode}")
             if mode == "opened":
                 shown = [r["popover"] for _, r in rows]
                 v.add(all(shown), f"{label}: the popover opened from the tray and closed in "
@@ -445,11 +451,13 @@ def main():
                   f"times (target none)")
             calls = [r["keyring"] for _, r in rows]
             totals = [r["keyring_total"] for _, r in rows]
-            passes = [sum(r["requests"].get(p, 0) for p in CHECK_INTERVALS) for _, r in rows]
+            passes = [offline or sum(r["requests"].get(p, 0) for p in CHECK_INTERVALS) for _, r in rows]
             v.add(all(n == 0 for n in calls) and all(passes),
                   f"{label}: {spread(calls, '{:g}')} Secret Service calls during the window, no credential changed "
                   f"({spread(totals, '{:g}')} since launch; target none" +
                   ("" if all(passes) else "; no pass ran in the window, lengthen --seconds") + ")")
+            if offline:
+                continue
             missing = sorted({p for _, r in rows for p, every in CHECK_INTERVALS.items()
                               if not r["requests" if seconds >= every + CHECK_SLACK else "requests_total"].get(p)})
             asked = {p: [r["requests"].get(p, 0) for _, r in rows] for p in list(CHECK_INTERVALS) + ["picture"]}
