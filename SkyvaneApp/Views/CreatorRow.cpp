@@ -33,13 +33,18 @@ struct Texts {
     bool operator==(const Texts&) const = default;
 };
 
+// The stream title, else the latest explanation, shown under the platform.
+bool hasDetail(const Observation& o) {
+    return o.title || o.message;
+}
+
 Texts textsOf(const CreatorSnapshot& entry) {
     const Observation& o = entry.observation;
     Texts t;
     t.title = CreatorRow::titleText(entry);
     t.status = CreatorRow::statusText(entry);
     t.platform = toQString(platformName(entry.creator.platform));
-    if (o.title || o.message)
+    if (hasDetail(o))
         t.detail = toQString(o.title ? *o.title : *o.message);
     if (o.state == LiveState::live || o.state == LiveState::offline)
         t.checked = CreatorRow::tr("Checked %1").arg(shortLocalTime(o.checkedAt));
@@ -86,7 +91,6 @@ public:
     int topHeight() const { return m_topHeight; }
     int platformHeight() const { return m_platformHeight; }
     int checkedHeight() const { return m_checkedHeight; }
-    int lineSpacing() const { return m_lineSpacing; }
     bool hasDetail() const { return !m_texts.detail.isEmpty(); }
     bool hasChecked() const { return !m_texts.checked.isEmpty(); }
 
@@ -96,8 +100,9 @@ public:
     QStringList detailLines(int width) const {
         return ElidedLabel::lines(m_texts.detail, m_fonts.detail, width, kDetailLines, m_device);
     }
-    int detailHeight(int width) const {
-        return static_cast<int>(std::max<qsizetype>(detailLines(width).size(), 1)) * m_lineSpacing;
+    // The detail's height in `lines` (one line's room even when it has none at this width).
+    int detailHeight(const QStringList& lines) const {
+        return static_cast<int>(std::max<qsizetype>(lines.size(), 1)) * m_lineSpacing;
     }
     // The column's height when the detail takes `detailHeight`.
     int height(int detailHeight) const {
@@ -108,7 +113,7 @@ public:
             h += kTextGap + m_checkedHeight;
         return h;
     }
-    int heightIn(int rowWidth) const { return height(detailHeight(widthIn(rowWidth))); }
+    int heightIn(int rowWidth) const { return height(detailHeight(detailLines(widthIn(rowWidth)))); }
     int minimumHeight() const { return height(m_detailMinimum); }
 
 private:
@@ -230,7 +235,7 @@ CreatorRow::Shown CreatorRow::shown() const {
     const Fonts& f = column.fonts();
     const int width = column.widthIn(this->width());
     const QStringList detail = column.detailLines(width);
-    const int detailHeight = static_cast<int>(std::max<qsizetype>(detail.size(), 1)) * column.lineSpacing();
+    const int detailHeight = column.detailHeight(detail);
     const int columnHeight = column.height(detailHeight);
     int y = kEnd + std::max(0, (height() - 2 * kEnd - columnHeight) / 2);
 
@@ -273,7 +278,7 @@ QSize CreatorRow::minimumSizeHint() const {
 }
 
 bool CreatorRow::hasHeightForWidth() const {
-    return m_entry.observation.title || m_entry.observation.message;
+    return hasDetail(m_entry.observation);
 }
 
 int CreatorRow::heightForWidth(int width) const {

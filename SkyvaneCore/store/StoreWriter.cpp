@@ -2,6 +2,8 @@
 
 #include "SkyvaneCore/model/ModelJson.h"
 
+#include <utility>
+
 namespace skyvane {
 
 SavedTracking StoreWriter::load() {
@@ -13,14 +15,14 @@ SavedTracking StoreWriter::load() {
 }
 
 // Every turn encodes the watchlist to compare it with what is on disk; the encoding goes into the
-// same buffer each time, so an unchanged watchlist costs no new memory.
+// same buffer each time, so an unchanged watchlist costs no new memory. A write keeps the bytes.
 void StoreWriter::save(const SavedTracking& tracking) {
     encodeSavedTracking(tracking, m_encoded);
     if (m_tracking && m_tracking->bytes == m_encoded && stampOf(m_store.trackingFile()) == m_tracking->stamp)
         return;
     m_tracking.reset();
     const FileStamp stamp = m_store.saveEncoded(m_encoded);
-    m_tracking = TrackingBytes{m_encoded, stamp};
+    m_tracking = TrackingBytes{std::move(m_encoded), stamp};
 }
 
 void StoreWriter::exportState(const std::shared_ptr<const std::string>& body, TimePoint generatedAt,

@@ -29,7 +29,7 @@ public:
 private:
     TrackingStore m_store;
     std::optional<TrackingBytes> m_tracking;
-    std::string m_encoded;                          // the last encoding of the watchlist, its room reused
+    std::string m_encoded;                          // the turn's encoding of the watchlist, its room reused
     std::shared_ptr<const std::string> m_stateBody; // null: unknown
     std::string m_stateTail;
     FileStamp m_stateStamp;

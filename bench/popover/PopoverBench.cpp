@@ -1,5 +1,3 @@
-#include "SkyvaneApp/Desktop/UrlOpener.h"
-#include "SkyvaneApp/Views/AvatarLoader.h"
 #include "SkyvaneApp/Views/TrackerView.h"
 #include "tests/SkyvaneApp/Popover/PopoverTestSupport.h"
 
@@ -24,29 +22,12 @@ void ensureApp() {
     }
 }
 
-class NoPictures : public HTTPTransport {
-public:
-    HTTPReply send(const HTTPRequest&, std::stop_token) const override {
-        return HTTPReply::make("", 404, {});
-    }
-};
-
-class NoOpener : public UrlOpener {
-public:
-    bool open(const std::string&) override { return false; }
-};
-
 // Creators as a watchlist has them: a third live, every other one with a stream title.
 std::vector<CreatorSnapshot> watchlist(int count) {
     std::vector<CreatorSnapshot> creators;
     for (int i = 0; i < count; ++i) {
-        CreatorSnapshot e;
-        e.creator.id = Uuid::random();
-        e.creator.platform = static_cast<Platform>(i % 4);
-        e.creator.handle = "handle" + std::to_string(i);
-        e.creator.name = "Creator number " + std::to_string(i);
-        e.observation = Observation::make(i % 3 ? LiveState::offline : LiveState::live,
-                                          fromEpochSeconds(1'800'000'000), 180);
+        CreatorSnapshot e = test::entry("Creator number " + std::to_string(i), static_cast<Platform>(i % 4),
+                                        i % 3 ? LiveState::offline : LiveState::live);
         if (i % 2)
             e.observation.title = "Stream title number " + std::to_string(i);
         creators.push_back(std::move(e));
@@ -69,10 +50,8 @@ void BM_PopoverHeapPerRow(benchmark::State& state) {
         auto owned = std::make_unique<test::FakeTrackerSource>();
         test::FakeTrackerSource& source = *owned;
         source.creators = watchlist(from);
-        auto avatars = std::make_unique<AvatarLoader>(std::make_shared<NoPictures>(),
-                                                      [](std::function<void()> task) { task(); });
-        TrackerView view(std::move(owned), std::move(avatars), std::make_shared<NoOpener>());
-        view.show();
+        const std::unique_ptr<TrackerView> view = test::makeTrackerView(std::move(owned));
+        view->show();
         settle();
         const double before = static_cast<double>(mallinfo2().uordblks);
         source.creators = watchlist(to);
