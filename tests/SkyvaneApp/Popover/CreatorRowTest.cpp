@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLocale>
+#include <QRegion>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <set>
@@ -179,6 +180,43 @@ private:
     QWidget m_list;
     QVBoxLayout* m_layout = new QVBoxLayout(&m_list);
 };
+
+// What shown() reports is what the row paints: each text inside its box in its colour, and
+// nothing but the background outside the boxes and the picture.
+TEST_F(CreatorRowTest, PaintsEachTextInItsBoxInItsColour) {
+    CreatorSnapshot e = entry("Ada", Platform::twitch, LiveState::live);
+    e.observation.title = "Opening deals on every card in the shop tonight, come and see them all";
+    auto r = row(e);
+    const QImage image = r->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), r->size()); // one pixel per point offscreen
+    const QColor background = image.pixelColor(1, 1);
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    const CreatorRow::Shown s = r->shown();
+    QRegion drawnIn(r->findChild<QWidget*>("avatar")->geometry());
+    for (const CreatorRow::Text* text : {&s.title, &s.status, &s.platform, &s.detail, &s.checked}) {
+        SCOPED_TRACE(text->text.toStdString());
+        ASSERT_FALSE(text->text.isEmpty());
+        drawnIn += text->box;
+        // A dimmed colour lands on the background by its opacity.
+        const double a = text->colour.alphaF();
+        const QColor landed =
+            QColor::fromRgbF(static_cast<float>(a * text->colour.redF() + (1 - a) * background.redF()),
+                             static_cast<float>(a * text->colour.greenF() + (1 - a) * background.greenF()),
+                             static_cast<float>(a * text->colour.blueF() + (1 - a) * background.blueF()));
+        int inColour = 0;
+        for (int y = text->box.top(); y <= text->box.bottom(); ++y)
+            for (int x = text->box.left(); x <= text->box.right(); ++x)
+                inColour += distance(image.pixelColor(x, y), landed) < 48;
+        EXPECT_GE(inColour, 5);
+    }
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            stray += !drawnIn.contains(QPoint(x, y)) && distance(image.pixelColor(x, y), background) > 12;
+    EXPECT_EQ(stray, 0);
+}
 
 // The row is as tall as its lines: each drawn whole inside it, one under the other, centred, and
 // the layout gives it the height it asks for at its width.
