@@ -4,6 +4,7 @@
 #include "SkyvaneCore/model/SavedTracking.h"
 #include "SkyvaneCore/store/DataFolderLock.h"
 #include "SkyvaneCore/store/TrackingStore.h"
+#include "tests/support/QtApplicationEnvironment.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -33,20 +34,8 @@ namespace fs = std::filesystem;
 const QRect kScreen(0, 0, 1366, 768);
 constexpr int kScreenMargin = 8;
 
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "SkyvaneEndToEndTests";
-        static char* argv[] = {name, nullptr};
-        m_app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete m_app; }
-
-private:
-    QApplication* m_app = nullptr;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment("SkyvaneEndToEndTests"));
 
 // Runs `program` to its end and gives its standard output.
 QString run(const QString& program, const QStringList& arguments, int* status = nullptr) {

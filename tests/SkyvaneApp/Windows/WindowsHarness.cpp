@@ -3,6 +3,7 @@
 #include "SkyvaneApp/AppModel/LoopTimer.h"
 #include "SkyvaneApp/Desktop/LoginItem.h"
 #include "SkyvaneApp/Desktop/NotificationCenter.h"
+#include "tests/support/QtApplicationEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,23 +18,8 @@ namespace skyvane::test {
 
 namespace {
 
-// The widgets need an application; made once for the whole program.
-class ApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "SkyvaneWindowsTests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
 [[maybe_unused]] const auto* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment("SkyvaneWindowsTests"));
 
 class IdleLoopTimer : public LoopTimer {
 public:
